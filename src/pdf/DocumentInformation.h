@@ -1,0 +1,67 @@
+// The document information record of one PDF file, and the PDF date helpers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "PDFAnalyst.h"
+#include "Persistent.h"
+
+namespace folioscope {
+
+class TFolioscope : public TPersistent {
+ public:
+  TFolioscope() = default;
+  ~TFolioscope() override = default;
+
+  const std::string& Title() const { return FTitle; }
+  const std::string& Subject() const { return FSubject; }
+  const std::string& Author() const { return FAuthor; }
+  const std::string& Keywords() const { return FKeywords; }
+  const std::string& Creator() const { return FCreator; }
+  const std::string& Producer() const { return FProducer; }
+  // Raw date characters (apostrophe, "+", "-", digits, "Z", "z"): empty or at least 14 long.
+  const std::string& CreationDate() const { return FCreationDate; }
+  const std::string& ModDate() const { return FModDate; }
+  bool Trapped() const { return FTrapped; }
+
+  // From another TFolioscope: SetValues with its nine values. Any other source: nothing.
+  void Assign(const TPersistent* source) override;
+  // Stores the six texts unchanged, the two dates by the date rule, then Trapped.
+  void SetValues(const std::string& title, const std::string& subject, const std::string& author,
+                 const std::string& keywords, const std::string& creator,
+                 const std::string& producer, const std::string& creationDate,
+                 const std::string& modDate, bool trapped);
+  // Date rule: "-" stores NowAsPDFDate; 14 or more characters are stored; shorter leaves the
+  // date unchanged.
+  void SetCreationDate(const std::string& value);
+  void SetModDate(const std::string& value);
+  // Reads the information dictionary of an analyzed file. Raises Exception "nilは代入できません。"
+  // for no analyzer, "このPDFファイルは破損しているか対応できない形式です。" for a broken
+  // one; every failure while reading the dictionary is swallowed (the values read so far are
+  // stored). An encrypted file or one without a valid /Info leaves the record untouched.
+  void LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii);
+
+ private:
+  static std::string ReadDateValue(TStream& stream);
+
+  std::string FTitle;
+  std::string FSubject;
+  std::string FAuthor;
+  std::string FKeywords;
+  std::string FCreator;
+  std::string FProducer;
+  std::string FCreationDate;
+  std::string FModDate;
+  bool FTrapped = false;
+};
+
+// The time-zone suffix written after every date that NowAsPDFDate makes.
+inline constexpr std::string_view kPDFDateZone = "+09'00'";
+
+// The current local time as raw date characters: yyyymmddhhmmss followed by "+09'00'".
+std::string NowAsPDFDate();
+// "yyyy.mm.dd hh:mm:ss" from the first 14 characters of a raw date; empty when shorter.
+std::string FormatPDFDate(std::string_view date);
+
+}  // namespace folioscope

@@ -1,0 +1,45 @@
+// Exceptions of the program. Every message is the text the user will see, as code page 932
+// bytes; what() returns the same bytes.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace folioscope {
+
+// The program's ordinary exception: a failure carrying a message.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// An index outside a list or table ("Indexの指定が不正です。(%d)").
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A stream ran out of bytes during an exact read.
+class EReadError : public Exception {
+ public:
+  EReadError();
+};
+
+// A file could not be opened for reading.
+class EFOpenError : public Exception {
+ public:
+  explicit EFOpenError(const std::string& path);
+};
+
+// A file could not be created or written.
+class EFCreateError : public Exception {
+ public:
+  explicit EFCreateError(const std::string& path);
+};
+
+}  // namespace folioscope

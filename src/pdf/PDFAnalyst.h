@@ -1,0 +1,176 @@
+// The PDF structure reader: the token scanner, the media-box helpers and the analyzer of one
+// PDF file (header, classic cross-reference sections and trailers, catalog, page tree).
+//
+// Blank bytes are CR, LF and space only; TAB, form feed and NUL are ordinary bytes. Tokens and
+// keys are compared exactly, letter case included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Persistent.h"
+#include "Stream.h"
+#include "StringList.h"
+
+namespace folioscope {
+
+// ---------------------------------------------------------------------------------------------
+// Token scanner. "Raises" means the stream's EReadError passes to the caller at the end of the
+// stream.
+
+// Leaves the stream at the first byte that is not blank (not consumed). Raises at the end.
+void SkipWhitespace(TStream& stream);
+// Consumes bytes up to and including the first CR or LF (only that one byte of a CR LF pair).
+// Raises at the end.
+void SkipLine(TStream& stream);
+// Reads one token: a single delimiter other than a blank and "/", a name ("/" and ordinary
+// bytes), or a run of ordinary bytes. The stream is left just after the token; the delimiter
+// that ended it is not consumed. Raises at the end, also when the token's last byte is the
+// stream's last byte.
+void ReadToken(TStream& stream, std::string& token);
+std::string ReadToken(TStream& stream);
+// Called after the token "(": leaves the stream just after the closing ")". Quiet at the end.
+void SkipLiteralString(TStream& stream);
+// Skips the three header tokens of an indirect object (number, generation, "obj") and one
+// comment line directly after them. Leaves the stream at the first token after the header.
+void SkipObjectHeader(TStream& stream);
+
+// ---------------------------------------------------------------------------------------------
+// Rectangles and paper sizes.
+
+// A PDF rectangle in array order (lower-left x, lower-left y, upper-right x, upper-right y).
+// All zero means that no rectangle was read.
+struct TPDFRect {
+  int32_t X1 = 0;
+  int32_t Y1 = 0;
+  int32_t X2 = 0;
+  int32_t Y2 = 0;
+  friend bool operator==(const TPDFRect&, const TPDFRect&) = default;
+};
+
+// The first four numbers of a media-box text, each rounded to the nearest integer (ties to
+// even); all zero when a number does not convert. Never fails.
+void ParseRect(std::string_view text, TPDFRect& rect);
+// |X2 - X1| and |Y2 - Y1|.
+int32_t RectWidth(const TPDFRect& rect);
+int32_t RectHeight(const TPDFRect& rect);
+// Points x 127 / 360 rounded to the nearest integer, ties to even (exact rational rounding).
+int32_t PointsToMillimetres(int32_t points);
+
+// ---------------------------------------------------------------------------------------------
+// The analyzer of one PDF file.
+
+class TPDFAnalyst : public TPersistent {
+ public:
+  using TErrorEvent = std::function<void(TPDFAnalyst& sender)>;
+
+  TPDFAnalyst();
+  ~TPDFAnalyst() override;
+  TPDFAnalyst(const TPDFAnalyst&) = delete;
+  TPDFAnalyst& operator=(const TPDFAnalyst&) = delete;
+
+  // Releases the file, the object table and the free-object set; resets every property to its
+  // value after creation, except OnError.
+  void Clear();
+  // Clear, open `name` for reading (EFOpenError when it cannot be opened) and analyze it.
+  // Format failures raise Exception through RaiseAnalysisError (the analyzer is then cleared and
+  // Broken); object-number failures, read errors and out-of-memory leave the state as it was.
+  void LoadFromFile(const std::string& name);
+
+  // Read-only properties.
+  TStream* Stream() const { return FStream.get(); }
+  const std::vector<int32_t>& Offsets() const { return FOffsets; }
+  const std::string& Version() const { return FVersion; }
+  const std::string& FileName() const { return FFileName; }
+  int32_t ObjectCount() const { return FObjectCount; }
+  int32_t PageCount() const { return FPageCount; }
+  int32_t RootID() const { return FRootID; }
+  int32_t InfoID() const { return FInfoID; }
+  int32_t MetadataID() const { return FMetadataID; }
+  int32_t FirstPageID() const { return FFirstPageID; }
+  int32_t FirstPagesID() const { return FFirstPagesID; }
+  int32_t OutlinesID() const { return FOutlinesID; }
+  bool Encrypted() const { return FEncrypted; }
+  bool Broken() const { return FBroken; }
+  bool WebOptimized() const { return FWebOptimized; }
+  bool Tagged() const { return FTagged; }
+  const TPDFRect& MediaBox() const { return FMediaBox; }
+  const TStringList& XrefPositions() const { return FXrefPositions; }
+
+  const TErrorEvent& OnError() const { return FOnError; }
+  void SetOnError(TErrorEvent handler) { FOnError = std::move(handler); }
+
+  // ---- object access (the file position is not moved unless said otherwise) ----
+
+  // 0 <= n <= ObjectCount - 1 (false while no file is loaded).
+  bool IsValidID(int32_t n) const;
+  // IsValidID of the text's integer value (-1 when it is not an integer).
+  bool IsValidIDText(std::string_view text) const;
+  // Valid, listed by some section (entry not -1) and not free: the object has bytes in the file.
+  bool IsObjectInUse(int32_t n) const;
+  // Raises Exception "ストリームが不正です。" when no file is open, EListError
+  // "Indexの指定が不正です。(%d)" when n is not valid.
+  void CheckIndex(int32_t n) const;
+  // `size` bytes from the object's offset; none for a free object or a size of 0.
+  std::optional<std::string> ReadObjectBytes(int32_t n, int64_t size);
+  // Length of object n from its offset through "endobj"; 0 for a free object.
+  int64_t ObjectSize(int32_t n);
+  // A memory copy of object n followed by one LF, positioned at 0. Raises Exception
+  // "オブジェクトの取得に失敗しました。" for a free object or a size of 0.
+  std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n);
+  // The integer value standing at the stream's position (a number, or a reference to an object
+  // holding one). Never raises; the position is restored.
+  int32_t ReadIntegerValue(TStream& stream);
+  // The integer held by object n (0 when none). Position restored.
+  int32_t ReadIntegerObject(int32_t n);
+  // Appends the object numbers of array object n to `list`; true once one complete group of
+  // three tokens was read. Position restored.
+  bool ReadArrayObject(int32_t n, TStringList& list);
+  // Reads an array, or a reference to one, at the stream's position and appends its object
+  // numbers to `list`. Position restored.
+  void ReadReferenceArray(TStream& stream, TStringList& list);
+  // The raw media-box text of object n or of its nearest ancestor that has one; empty when
+  // none. Position restored.
+  std::string FindMediaBox(int32_t n);
+
+  // Where the bytes of object n start, and in which stream: today always the open file at
+  // Offsets[n]. False when the object has no bytes (not in use). The one place every scan asks.
+  bool LocateObject(int32_t n, TStream*& stream, int64_t& offset) const;
+
+ private:
+  void Analyze();
+  [[noreturn]] void RaiseAnalysisError(const std::string& message);
+  void ReadXrefSection(int32_t offset);
+  void ReadCatalog();
+  void ReadPageCount();
+  void ReadFirstPage();
+  void WalkPageTree(int32_t n);
+
+  std::unique_ptr<TFileStream> FStream;
+  std::vector<int32_t> FOffsets;
+  std::vector<bool> FFreeObjects;
+  std::string FVersion;
+  std::string FFileName;
+  int32_t FObjectCount = -1;
+  int32_t FPageCount = -1;
+  int32_t FRootID = -1;
+  int32_t FInfoID = -1;
+  int32_t FMetadataID = -1;
+  int32_t FFirstPageID = -1;
+  int32_t FFirstPagesID = -1;
+  int32_t FOutlinesID = -1;
+  bool FEncrypted = false;
+  bool FBroken = false;
+  bool FWebOptimized = false;
+  bool FTagged = false;
+  TPDFRect FMediaBox;
+  TStringList FXrefPositions;
+  TErrorEvent FOnError;
+};
+
+}  // namespace folioscope

@@ -1,0 +1,24 @@
+// The outline (bookmark) listing of an analyzed PDF file: one line per title, indented with
+// four spaces per level or as CSV lines whose leading commas give the depth.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "PDFAnalyst.h"
+#include "StringList.h"
+
+namespace folioscope {
+
+// Appends the lines of the whole outline to `lines` (not cleared first), in document order.
+// Raises Exception "nilは代入できません。" for no analyzer,
+// "暗号化されているファイルには対応していません。" for an encrypted file and
+// "このPDFファイルは破損しているか対応できない形式です。" for a broken one, before any line
+// is added. A read error inside the outline passes out with the lines added so far kept. The
+// position of the analyzer's stream is restored on every way out.
+void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode);
+
+// The text up to its first NUL, CR or LF, with every double quote doubled; no enclosing quotes.
+std::string QuoteCSVField(std::string_view text);
+
+}  // namespace folioscope

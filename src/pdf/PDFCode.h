@@ -1,0 +1,43 @@
+// Decoding of PDF string values (literal, hexadecimal, UTF-16BE) into display text: a byte
+// string in code page 932. Stateless free functions; every reader stops just after the
+// closing delimiter it consumed, or at the end of the stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Stream.h"
+
+namespace folioscope {
+
+// Skips to the next "(" or "<" and decodes the string value there. Never lets a failure out:
+// a stream that ends before a string, or any failure while decoding, gives empty text.
+// keepNonAscii true keeps the bytes of non-UTF-16 strings; false cuts them at the first zero
+// byte and replaces every byte but CR, LF and 0x20-0x7E by "?".
+std::string ReadStringValue(TStream& stream, bool keepNonAscii);
+
+// Readers of one string form; each is called with the stream just after the opening
+// delimiter (and the byte-order mark, where there is one).
+std::string ReadLiteralString(TStream& stream, bool keepNonAscii);
+std::string ReadUnicodeLiteral(TStream& stream);
+std::string ReadEscapedUnicodeLiteral(TStream& stream);
+std::string ReadHexString(TStream& stream, bool keepNonAscii);
+std::string ReadUnicodeHexString(TStream& stream);
+
+// The hex digits of a hex string body up to ">" (consumed) or the end; other bytes ignored.
+std::string ReadHexDigits(TStream& stream);
+// Pairs of hex digits to bytes; a last single digit is ignored.
+std::string HexToBytes(std::string_view digits);
+// Groups of four hex digits to UTF-16 code units to display text; 1-3 digits left over are
+// ignored.
+std::string UnicodeHexToText(std::string_view digits);
+// The keepNonAscii = false filter.
+std::string MaskNonAscii(std::string_view text);
+// Whether the code page 932 text of one converted code unit may be shown.
+bool IsDisplayChar(std::string_view text);
+// The value of one to three escape digits (padded on the left to three; "0"-"9", others 0).
+int OctalValue(std::string_view digits);
+bool IsHexDigit(uint8_t b);
+
+}  // namespace folioscope

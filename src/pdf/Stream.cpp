@@ -1,0 +1,171 @@
+#include "Stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "CodePage932.h"
+#include "Errors.h"
+
+namespace folioscope {
+
+namespace {
+constexpr size_t kFileBufferSize = 64 * 1024;
+
+std::string PathText(const std::string& path) { return Utf8ToCp932(path); }
+}  // namespace
+
+EReadError::EReadError() : Exception(Utf8ToCp932("ストリームの読み込みに失敗しました。")) {}
+
+EFOpenError::EFOpenError(const std::string& path)
+    : Exception(Utf8ToCp932("ファイル ") + PathText(path) + Utf8ToCp932(" を開けません")) {}
+
+EFCreateError::EFCreateError(const std::string& path)
+    : Exception(Utf8ToCp932("ファイル ") + PathText(path) + Utf8ToCp932(" を作成できません")) {}
+
+// ---- TStream ----
+
+void TStream::SetPosition(int64_t position) {
+  if (position < 0) position = 0;
+  const int64_t length = end_ - window_;
+  if (window_ != nullptr && position >= windowStart_ && position <= windowStart_ + length) {
+    cur_ = window_ + (position - windowStart_);
+    return;
+  }
+  window_ = cur_ = end_ = nullptr;
+  windowStart_ = position;
+}
+
+void TStream::SetWindow(const uint8_t* data, size_t length, int64_t start, size_t offset) {
+  window_ = data;
+  end_ = data + length;
+  cur_ = data + offset;
+  windowStart_ = start;
+}
+
+void TStream::DropWindow() {
+  const int64_t position = Position();
+  window_ = cur_ = end_ = nullptr;
+  windowStart_ = position;
+}
+
+int TStream::ReadByteSlow() {
+  if (!Fill() || cur_ >= end_) return -1;
+  return *cur_++;
+}
+
+uint8_t TStream::ReadByteExact() {
+  const int b = ReadByte();
+  if (b < 0) throw EReadError();
+  return static_cast<uint8_t>(b);
+}
+
+size_t TStream::Read(void* buffer, size_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    if (cur_ >= end_ && (!Fill() || cur_ >= end_)) break;
+    const size_t n = std::min(count - done, static_cast<size_t>(end_ - cur_));
+    std::memcpy(out + done, cur_, n);
+    cur_ += n;
+    done += n;
+  }
+  return done;
+}
+
+void TStream::ReadBuffer(void* buffer, size_t count) {
+  if (Read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::Write(const void*, size_t) { throw EFCreateError(""); }
+
+// ---- TFileStream ----
+
+TFileStream::TFileStream(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw EFOpenError(path);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw EFOpenError(path);
+  }
+  size_ = st.st_size;
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TFileStream::Fill() {
+  const int64_t position = Position();
+  if (position >= size_) return false;
+  if (buffer_.empty()) buffer_.resize(kFileBufferSize);
+  // Start the window a little before the position, so that stepping back after a look-ahead
+  // stays inside it.
+  const int64_t start = std::max<int64_t>(0, position - 256);
+  size_t got = 0;
+  while (got < buffer_.size()) {
+    const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got,
+                              static_cast<off_t>(start + static_cast<int64_t>(got)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (start + static_cast<int64_t>(got) <= position) {
+    SetWindow(nullptr, 0, position, 0);
+    return false;
+  }
+  SetWindow(buffer_.data(), got, start, static_cast<size_t>(position - start));
+  return true;
+}
+
+// ---- TMemoryStream ----
+
+TMemoryStream::TMemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {
+  size_ = static_cast<int64_t>(data_.size());
+}
+
+bool TMemoryStream::Fill() {
+  const int64_t position = Position();
+  if (position >= size_) return false;
+  SetWindow(data_.data(), data_.size(), 0, static_cast<size_t>(position));
+  return true;
+}
+
+void TMemoryStream::Write(const void* buffer, size_t count) {
+  const int64_t position = Position();
+  const size_t end = static_cast<size_t>(position) + count;
+  if (end > data_.size()) data_.resize(end);
+  if (count > 0) std::memcpy(data_.data() + position, buffer, count);
+  size_ = static_cast<int64_t>(data_.size());
+  // The vector may have moved: rebuild the window around the new position.
+  SetWindow(data_.data(), data_.size(), 0, end);
+}
+
+// ---- files ----
+
+void SaveBytesToFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EFCreateError(path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      throw EFCreateError(path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) throw EFCreateError(path);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,104 @@
+// Seekable byte streams: the file the analyzer reads, and in-memory copies of objects.
+//
+// Reads go through a window of bytes held by the stream (the whole buffer of a memory stream,
+// a read buffer of a file stream), so that the scanner's byte-at-a-time reads cost no call
+// into the operating system. The position every caller sees is always exact: it is the
+// position just after the last byte consumed, and callers may save, set and restore it freely.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folioscope {
+
+class TStream {
+ public:
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+  virtual ~TStream() = default;
+
+  int64_t Size() const { return size_; }
+  int64_t Position() const { return windowStart_ + (cur_ - window_); }
+  // Any position from 0 on may be set; beyond the end, reads give no bytes.
+  void SetPosition(int64_t position);
+  // Moves the position by `delta` bytes (stepping back after a look-ahead).
+  void Seek(int64_t delta) { SetPosition(Position() + delta); }
+
+  // Partial read: up to `count` bytes; returns how many were read (0 at the end). Never fails.
+  size_t Read(void* buffer, size_t count);
+  // Exact read: `count` bytes or EReadError (the position is then left at the end).
+  void ReadBuffer(void* buffer, size_t count);
+
+  // One byte, or -1 at the end.
+  int ReadByte() {
+    if (cur_ < end_) return *cur_++;
+    return ReadByteSlow();
+  }
+  // One byte, or EReadError at the end.
+  uint8_t ReadByteExact();
+
+  // Writes at the position; streams that cannot be written raise EFCreateError.
+  virtual void Write(const void* buffer, size_t count);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+
+ protected:
+  // Makes the window hold the bytes at Position(); false when no byte is left there.
+  virtual bool Fill() = 0;
+  // Sets the window to [data, data + length) starting at file position `start`, with the
+  // position at `start + offset`.
+  void SetWindow(const uint8_t* data, size_t length, int64_t start, size_t offset);
+  void DropWindow();
+
+  int64_t size_ = 0;
+
+ private:
+  int ReadByteSlow();
+
+  const uint8_t* window_ = nullptr;
+  const uint8_t* cur_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  int64_t windowStart_ = 0;
+};
+
+// A file opened for reading (others may read it too). The file stays open until destruction.
+class TFileStream final : public TStream {
+ public:
+  // Raises EFOpenError when the file cannot be opened or is not a regular file.
+  explicit TFileStream(const std::string& path);
+  ~TFileStream() override;
+
+ protected:
+  bool Fill() override;
+
+ private:
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+};
+
+// A growable in-memory stream, positioned at 0 when created.
+class TMemoryStream final : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string_view bytes);
+
+  using TStream::Write;
+  void Write(const void* buffer, size_t count) override;
+  const std::vector<uint8_t>& Data() const { return data_; }
+
+ protected:
+  bool Fill() override;
+
+ private:
+  std::vector<uint8_t> data_;
+};
+
+// Creates (or replaces) the file at `path` with exactly `bytes`. Raises EFCreateError when the
+// file cannot be created or written.
+void SaveBytesToFile(const std::string& path, std::string_view bytes);
+
+}  // namespace folioscope

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Errors.h"
+#include "PdfBuilder.h"
+#include "Stream.h"
+
+namespace folioscope {
+namespace {
+
+// The same reads against a file stream and a memory stream must agree byte for byte.
+class StreamKinds : public ::testing::TestWithParam<bool> {
+ protected:
+  std::unique_ptr<TStream> Open(const std::string& bytes) {
+    if (!GetParam()) return std::make_unique<TMemoryStream>(bytes);
+    const auto path = dir_.Write("s.bin", bytes);
+    return std::make_unique<TFileStream>(path.string());
+  }
+  test::TempDir dir_;
+};
+
+TEST_P(StreamKinds, ExactPartialAndBytewiseReadsKeepAnExactPosition) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 + i / 256);
+  auto s = Open(bytes);
+  EXPECT_EQ(s->Size(), 200000);
+
+  // Byte-at-a-time reads across buffer boundaries, with save/set/restore in between.
+  s->SetPosition(65530);
+  for (int i = 0; i < 20; ++i) {
+    const int64_t before = s->Position();
+    ASSERT_EQ(s->ReadByteExact(), static_cast<uint8_t>(bytes[before]));
+    s->SetPosition(150000);
+    EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[150000]));
+    s->SetPosition(before + 1);
+  }
+  EXPECT_EQ(s->Position(), 65550);
+  s->Seek(-3);
+  EXPECT_EQ(s->Position(), 65547);
+
+  char buf[100];
+  s->SetPosition(199950);
+  EXPECT_EQ(s->Read(buf, 100), 50u);
+  EXPECT_EQ(std::string(buf, 50), bytes.substr(199950));
+  EXPECT_EQ(s->Position(), 200000);
+  EXPECT_EQ(s->Read(buf, 10), 0u);
+  EXPECT_EQ(s->ReadByte(), -1);
+
+  s->SetPosition(199995);
+  EXPECT_THROW(s->ReadBuffer(buf, 10), EReadError);
+  s->SetPosition(10);
+  s->ReadBuffer(buf, 100);
+  EXPECT_EQ(std::string(buf, 100), bytes.substr(10, 100));
+
+  // A large exact read spanning several buffers.
+  std::string big(150000, '\0');
+  s->SetPosition(1);
+  s->ReadBuffer(big.data(), big.size());
+  EXPECT_EQ(big, bytes.substr(1, 150000));
+  EXPECT_EQ(s->Position(), 150001);
+
+  s->SetPosition(300000);
+  EXPECT_EQ(s->ReadByte(), -1);
+  EXPECT_THROW(s->ReadByteExact(), EReadError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StreamKinds, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "File" : "Memory"; });
+
+TEST(MemoryStream, WritesGrowTheStreamAndReadBack) {
+  TMemoryStream s;
+  s.Write("hello");
+  s.Write("\n");
+  EXPECT_EQ(s.Size(), 6);
+  EXPECT_EQ(s.Position(), 6);
+  s.SetPosition(0);
+  char buf[6];
+  s.ReadBuffer(buf, 6);
+  EXPECT_EQ(std::string(buf, 6), "hello\n");
+  s.SetPosition(1);
+  s.Write("EL");
+  s.SetPosition(0);
+  s.ReadBuffer(buf, 6);
+  EXPECT_EQ(std::string(buf, 6), "hELlo\n");
+}
+
+TEST(FileStream, MissingFilesAndFoldersCannotBeOpened) {
+  test::TempDir dir;
+  EXPECT_THROW(TFileStream((dir / "missing.pdf").string()), EFOpenError);
+  EXPECT_THROW(TFileStream(dir.Path().string()), EFOpenError);
+}
+
+TEST(SaveBytesToFile, ReplacesContentAndReportsAFileThatCannotBeCreated) {
+  test::TempDir dir;
+  const auto path = dir.Write("out.txt", "old content that is longer");
+  SaveBytesToFile(path.string(), "new");
+  TFileStream in(path.string());
+  EXPECT_EQ(in.Size(), 3);
+  try {
+    SaveBytesToFile((dir / "no-such-folder" / "x.csv").string(), "x");
+    FAIL() << "no exception";
+  } catch (const EFCreateError& e) {
+    // "ファイル <path> を作成できません" in code page 932.
+    EXPECT_EQ(e.Message().substr(0, 9), "\x83t\x83@\x83" "C\x83\x8B ");
+    EXPECT_NE(e.Message().find("no-such-folder/x.csv"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace folioscope
