@@ -1,0 +1,67 @@
+// The batch run: searches a folder (optionally with its subfolders) for PDF files, analyzes
+// each one and writes one CSV line of document information per file, plus a log beside the CSV
+// file with a summary and the paths of the files that could not be analyzed.
+//
+// Paths (folder, output path, the entries of the file list) are native file-system paths,
+// opened as given. Where a path is written into the CSV file or the log it is converted from
+// UTF-8 to code page 932.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "StringList.h"
+
+namespace folioscope {
+
+// What the batch run needs of the progress window and of the application.
+class TCsvReportProgress {
+ public:
+  virtual ~TCsvReportProgress() = default;
+  // The window caption, code page 932.
+  virtual void SetCaption(const std::string& text) = 0;
+  // Label1 and ProgressBar1 hidden; the searching animation started and shown.
+  virtual void ShowSearching() = 0;
+  // The animation stopped and hidden; Label1 and ProgressBar1 shown.
+  virtual void ShowAnalysing() = 0;
+  // The bar's range and position, and Label1's text (position "/" maximum).
+  virtual void SetProgress(int32_t minimum, int32_t maximum, int32_t position,
+                           const std::string& label) = 0;
+  // Lets pending window messages run (the stop button may set the cancel flag meanwhile).
+  virtual void ProcessEvents() = 0;
+  // True when Escape was pressed since the last query (in the CLI: Ctrl+C).
+  virtual bool EscapePressed() = 0;
+};
+
+// The whole run. `cancel` is the dialog's cancel flag: false when called, true afterwards when
+// the run was stopped. A stop while searching writes nothing; a stop while analysing writes
+// what was gathered. A file that fails to analyze is listed in the log and never stops the run.
+// Raises EFCreateError when the CSV file or the log cannot be created (no log is written when
+// the CSV file failed).
+void RunCsvReport(const std::string& folder, const std::string& outputPath,
+                  bool includeSubfolders, bool& cancel, TCsvReportProgress& progress);
+
+// Appends folder + name of every entry of `folder` (files and folders alike) whose name ends
+// in ".pdf" in any letter case, in name order. "/" is put after the folder unless it ends with
+// one; an empty folder text or a folder that cannot be read gives nothing.
+void FindPdfFiles(const std::string& folder, TStringList& files);
+
+// Depth-first search of a folder tree: each folder's entries in name order, a subfolder
+// searched where its entry is met, and every entry (folders too) whose extension equals
+// `extension` ignoring ASCII letter case appended. Lets window messages run once per folder;
+// after every entry, Escape or a set `cancel` sets `cancel` and ends the whole search. A folder
+// already on the current path (reached again through a symbolic link) is not searched again.
+void FindFilesRecursive(const std::string& extension, const std::string& folder,
+                        TStringList& files, bool& cancel, TCsvReportProgress& progress);
+
+// Lets window messages run, then shows the bar's range and position and the label
+// "position/maximum".
+void UpdateProgress(TCsvReportProgress& progress, int32_t minimum, int32_t maximum,
+                    int32_t position);
+
+// The log's path for a CSV path: its extension (from the last "." of the file name) replaced by
+// ".log", or ".log" appended when the name has none or its extension already is ".log" (so
+// that the log never overwrites the CSV file).
+std::string LogPathFor(const std::string& outputPath);
+
+}  // namespace folioscope

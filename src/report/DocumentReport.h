@@ -1,0 +1,16 @@
+// The document report of one analyzed PDF file: fifteen labelled lines and the bookmark listing.
+#pragma once
+
+#include "PDFAnalyst.h"
+#include "StringList.h"
+
+namespace folioscope {
+
+// Appends the fifteen report lines (code page 932) to `reportLines` and, for a file that is not
+// encrypted, the bookmark lines (indented, or CSV lines when `csvMode`) to `bookmarkLines`. The
+// analyzer must hold a successfully analyzed file. Raises what ReadBookmarks raises; the report
+// lines are then already appended. The analyzer's stream position is restored.
+void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
+                         TStringList& bookmarkLines);
+
+}  // namespace folioscope
