@@ -9,7 +9,7 @@ namespace folioscope {
 // Appends the fifteen report lines (code page 932) to `reportLines` and, for a file that is not
 // encrypted, the bookmark lines (indented, or CSV lines when `csvMode`) to `bookmarkLines`. The
 // analyzer must hold a successfully analyzed file. Raises what ReadBookmarks raises; the report
-// lines are then already appended. The analyzer's stream position is restored.
+// lines are then already appended, the bookmark lines read so far kept.
 void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
                          TStringList& bookmarkLines);
 

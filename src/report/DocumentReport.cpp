@@ -1,0 +1,79 @@
+#include "DocumentReport.h"
+
+#include <array>
+#include <string_view>
+
+#include "CodePage932.h"
+#include "DocumentInformation.h"
+#include "PDFBookMark.h"
+#include "Regional.h"
+
+namespace folioscope {
+
+namespace {
+
+// The labels with their padding: lines 1-8 put the colon at byte 15, lines 9-15 at byte 23
+// (a full-width character counts two bytes in code page 932).
+constexpr std::array<std::string_view, 8> kInfoLabels = {
+    "タイトル      : ", "サブタイトル  : ", "作成者        : ", "キーワード    : ",
+    "作成          : ", "PDF変換       : ", "作成日時      : ", "変更日時      : ",
+};
+constexpr std::string_view kFileSize = "ファイルサイズ        : ";
+constexpr std::string_view kBytes = " バイト";
+constexpr std::string_view kSecurity = "セキュリティ(暗号化)  : ";
+constexpr std::string_view kVersion = "PDFバージョン         : ";
+constexpr std::string_view kPaperSize = "用紙サイズ            : ";
+constexpr std::string_view kMillimetres = " ミリ";
+constexpr std::string_view kPageCount = "ページ数              : ";
+constexpr std::string_view kWebOptimized = "Web表示用に最適化     : ";
+constexpr std::string_view kTagged = "タグ付きPDF           : ";
+constexpr std::string_view kEncrypted = "暗号化";
+constexpr std::string_view kYes = "はい";
+constexpr std::string_view kNo = "いいえ";
+
+std::string Cp(std::string_view utf8) { return Utf8ToCp932(utf8); }
+
+std::string YesNo(bool flag) { return Cp(flag ? kYes : kNo); }
+
+void AddInfoLines(TPDFAnalyst& analyst, const TFolioscope& record, TStringList& lines) {
+  if (analyst.Encrypted()) {
+    for (std::string_view label : kInfoLabels) lines.Add(Cp(label) + Cp(kEncrypted));
+    return;
+  }
+  const std::array<std::string, 8> values = {
+      record.Title(),   record.Subject(),  record.Author(),
+      record.Keywords(), record.Creator(), record.Producer(),
+      FormatPDFDate(record.CreationDate()), FormatPDFDate(record.ModDate()),
+  };
+  for (size_t i = 0; i < values.size(); ++i) lines.Add(Cp(kInfoLabels[i]) + values[i]);
+}
+
+void AddFileLines(TPDFAnalyst& analyst, TStringList& lines) {
+  // The size is shown as the 32-bit signed count the report has always used.
+  const auto size = static_cast<int32_t>(analyst.Stream() != nullptr ? analyst.Stream()->Size() : 0);
+  const TPDFRect& box = analyst.MediaBox();
+  const std::string millimetres = Cp(kMillimetres);
+  lines.Add(Cp(kFileSize) + FormatThousands(size) + Cp(kBytes));
+  lines.Add(Cp(kSecurity) + YesNo(analyst.Encrypted()));
+  lines.Add(Cp(kVersion) + analyst.Version());
+  lines.Add(Cp(kPaperSize) + std::to_string(PointsToMillimetres(RectWidth(box))) + millimetres +
+            " x " + std::to_string(PointsToMillimetres(RectHeight(box))) + millimetres);
+  lines.Add(Cp(kPageCount) + std::to_string(analyst.PageCount()));
+  lines.Add(Cp(kWebOptimized) + YesNo(analyst.WebOptimized()));
+  lines.Add(Cp(kTagged) + YesNo(analyst.Tagged()));
+}
+
+}  // namespace
+
+void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
+                         TStringList& bookmarkLines) {
+  // The record lives for this call only and goes on every way out.
+  TFolioscope record;
+  record.LoadFromAnalyst(&analyst, true);
+  AddInfoLines(analyst, record, reportLines);
+  AddFileLines(analyst, reportLines);
+  // An encrypted file's outline is not read at all; its bookmark list stays empty.
+  if (!analyst.Encrypted()) ReadBookmarks(&analyst, false, bookmarkLines, csvMode);
+}
+
+}  // namespace folioscope

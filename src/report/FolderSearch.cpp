@@ -1,0 +1,161 @@
+// The two folder searches of the batch run (declared in CsvReport.h).
+//
+// Each folder is read whole and closed before its entries are visited, so the search holds at
+// most one directory open however deep the tree, and the entries are visited in name order
+// (ASCII letters folded, ties by raw bytes), as the file system the program grew up on returns
+// them. The walk keeps its own stack of folders instead of recursing.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "CsvReport.h"
+
+namespace folioscope {
+
+namespace {
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
+  const size_t common = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char x = FoldAscii(static_cast<unsigned char>(a.name[i]));
+    const unsigned char y = FoldAscii(static_cast<unsigned char>(b.name[i]));
+    if (x != y) return x < y;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+// The name's text from its last ".", the dot included; empty when it has none.
+std::string_view ExtensionOf(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+std::string WithDelimiter(const std::string& folder) {
+  return folder.back() == '/' ? folder : folder + '/';
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Reads every entry of `folder` but "." and "..", in name order. False when the folder cannot
+// be opened. A link counts as a folder when it leads to one.
+bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries, FolderId& id) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return false;
+  struct stat info {};
+  if (fstat(dirfd(dir.get()), &info) == 0) id = {info.st_dev, info.st_ino};
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      isFolder = fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back({std::string(name), isFolder});
+  }
+  std::sort(entries.begin(), entries.end(), NameOrder);
+  return true;
+}
+
+// One folder of the search in progress: its entries and the next one to visit.
+struct SearchFrame {
+  std::string folder;  // ends with "/"
+  std::vector<FolderEntry> entries;
+  FolderId id;
+  size_t next = 0;
+  bool entryOpen = false;  // entries[next] has been descended into and awaits its own test
+  bool stopped = false;
+};
+
+bool OnCurrentPath(const std::vector<SearchFrame>& stack, const FolderId& id) {
+  return std::any_of(stack.begin(), stack.end(),
+                     [&](const SearchFrame& frame) { return frame.id == id; });
+}
+
+// Enters `folder` as the search does on arrival: lets window messages run, then reads it.
+// Nothing is pushed when the folder cannot be read or is already on the current path.
+void EnterFolder(std::vector<SearchFrame>& stack, const std::string& folder,
+                 TCsvReportProgress& progress) {
+  progress.ProcessEvents();
+  SearchFrame frame;
+  frame.folder = WithDelimiter(folder);
+  if (!ReadFolder(frame.folder, frame.entries, frame.id)) return;
+  if (OnCurrentPath(stack, frame.id)) return;
+  stack.push_back(std::move(frame));
+}
+
+}  // namespace
+
+void FindPdfFiles(const std::string& folder, TStringList& files) {
+  if (folder.empty()) return;
+  const std::string prefix = WithDelimiter(folder);
+  std::vector<FolderEntry> entries;
+  FolderId id;
+  if (!ReadFolder(prefix, entries, id)) return;
+  for (const FolderEntry& entry : entries) {
+    if (SameTextAscii(ExtensionOf(entry.name), ".pdf")) files.Add(prefix + entry.name);
+  }
+}
+
+void FindFilesRecursive(const std::string& extension, const std::string& folder,
+                        TStringList& files, bool& cancel, TCsvReportProgress& progress) {
+  std::vector<SearchFrame> stack;
+  if (folder.empty()) {
+    progress.ProcessEvents();
+    return;
+  }
+  EnterFolder(stack, folder, progress);
+  while (!stack.empty()) {
+    SearchFrame& frame = stack.back();
+    if (frame.entryOpen) {
+      // Back from the entry's subfolder (or it was none): the entry's own test, then the poll.
+      const FolderEntry& entry = frame.entries[frame.next];
+      if (SameTextAscii(ExtensionOf(entry.name), extension)) files.Add(frame.folder + entry.name);
+      frame.entryOpen = false;
+      ++frame.next;
+      if (progress.EscapePressed() || cancel) {
+        cancel = true;
+        frame.stopped = true;
+      }
+      continue;
+    }
+    if (frame.stopped || frame.next >= frame.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    frame.entryOpen = true;
+    const FolderEntry& entry = frame.entries[frame.next];
+    // A subfolder is searched first, so its files stand where its entry was met.
+    if (entry.isFolder) EnterFolder(stack, frame.folder + entry.name, progress);
+  }
+}
+
+}  // namespace folioscope
