@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake pkg-config git
   # libraries
-  libcli11-dev liblnk-dev libsimpleini-dev
+  libcli11-dev liblnk-dev libbfio-dev libsimpleini-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
