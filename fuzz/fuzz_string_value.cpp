@@ -1,0 +1,24 @@
+// Arbitrary bytes as a run of string values: every value is decoded with both flags, and each
+// call must move the stream forward without passing its end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "PDFCode.h"
+#include "Stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const bool keepNonAscii : {true, false}) {
+    folioscope::TMemoryStream stream(bytes);
+    while (stream.Position() < stream.Size()) {
+      const int64_t before = stream.Position();
+      folioscope::ReadStringValue(stream, keepNonAscii);
+      const int64_t after = stream.Position();
+      // Each call consumes at least the byte it starts at, so the loop always ends.
+      if (after <= before || after > stream.Size()) std::abort();
+    }
+  }
+  return 0;
+}
