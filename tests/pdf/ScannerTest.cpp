@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "PDFAnalyst.h"
+#include "Stream.h"
+
+namespace folioscope {
+namespace {
+
+// Every token the scanner returns before the stream runs out.
+std::vector<std::string> Tokens(const std::string& bytes) {
+  TMemoryStream stream(bytes);
+  std::vector<std::string> tokens;
+  try {
+    for (;;) tokens.push_back(ReadToken(stream));
+  } catch (const EReadError&) {
+  }
+  return tokens;
+}
+
+TEST(Scanner, ReadTokenSplitsAtDelimitersAndBlanksOnly) {
+  using std::string_literals::operator""s;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {" \r\n 12 0 R\n", {"12", "0", "R"}},
+      {"1\t0\tobj\n", {"1\t0\tobj"}},  // TAB is an ordinary byte
+      {"<< /Count 3 >>", {"<", "<", "/Count", "3", ">", ">"}},
+      {"/Parent/Pages\n", {"/Parent", "/Pages"}},
+      {"/ x\n", {"/", "x"}},
+      {"//\n", {"/", "/"}},
+      {"[0 0 612 792]", {"[", "0", "0", "612", "792", "]"}},
+      {"<48656C6C6F>", {"<", "48656C6C6F", ">"}},
+      {"(a)b{c}\\#\f\x82\xA0\0z)"s, {"(", "a", ")", "b{c}\\#\f\x82\xA0\0z"s, ")"}},
+      {"%abc\n", {"%", "abc"}},
+      {"/A#20B(", {"/A#20B", "("}},
+      // A token that ends exactly at the end of the stream is never returned.
+      {"x endobj", {"x"}},
+      {"x endobj\n", {"x", "endobj"}},
+      {"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tokens(c.bytes), c.tokens) << c.bytes;
+}
+
+TEST(Scanner, PositionsAfterBlanksTokensAndLines) {
+  TMemoryStream stream(" \r\n\tx]%abc\r\ndef\n");
+  SkipWhitespace(stream);
+  EXPECT_EQ(stream.Position(), 3);  // TAB is not blank and is not consumed
+  EXPECT_EQ(ReadToken(stream), "\tx");
+  EXPECT_EQ(stream.Position(), 5);  // the "]" that ended the token stays
+  EXPECT_EQ(ReadToken(stream), "]");
+  EXPECT_EQ(ReadToken(stream), "%");
+  SkipLine(stream);
+  EXPECT_EQ(stream.Position(), 11);  // only the CR of the CR LF pair
+  EXPECT_EQ(ReadToken(stream), "def");
+
+  TMemoryStream blanks("  ");
+  EXPECT_THROW(SkipWhitespace(blanks), EReadError);
+  TMemoryStream noLineEnd("abc");
+  EXPECT_THROW(SkipLine(noLineEnd), EReadError);
+  EXPECT_EQ(noLineEnd.Position(), 3);
+}
+
+TEST(Scanner, SkipLiteralStringStopsAfterTheClosingParenthesis) {
+  struct Case {
+    std::string afterOpening;
+    int64_t position;
+  } cases[] = {
+      {"a)b)", 2},
+      {"a\\)b)", 5},
+      {"a(b)c)", 4},         // parentheses are not counted
+      {"a\\\r\nb)", 6},      // line continuation with CR LF
+      {"a\\\rb)", 5},        // with CR alone
+      {"a\\\nb)", 5},        // with LF
+      {"\\101\\)x)", 8},     // an octal escape, then an escaped ")"
+      {"\\7\\)x)", 6},       // a one-digit escape ended by a new escape
+      {"\\12)x)", 4},        // a ")" ends an escape and the string
+      {"\\1234)", 6},        // three digits at most
+      {"\\9)", 3},           // 8 and 9 count as digits
+      {"\\()", 3},
+      {"abc", 3},            // the end of the stream ends the string quietly
+      {"a\\", 2},
+      {"a\\\r", 3},          // an escaped CR at the very end
+      {"\\12", 3},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream stream(c.afterOpening);
+    SkipLiteralString(stream);
+    EXPECT_EQ(stream.Position(), c.position) << c.afterOpening;
+  }
+}
+
+TEST(Scanner, SkipObjectHeaderLeavesTheFirstBodyToken) {
+  struct Case {
+    std::string bytes;
+    std::string next;
+  } cases[] = {
+      {"3 0 obj\n<< /A 1 >>\n", "<"},
+      {"3 0 obj %comment\n<< /A 1 >>\n", "<"},
+      {"  3 0 obj\n/Type /Page\n", "/Type"},
+      {"3 0 obj 12\n", "12"},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream stream(c.bytes);
+    SkipObjectHeader(stream);
+    EXPECT_EQ(ReadToken(stream), c.next) << c.bytes;
+  }
+  TMemoryStream cut("3 0 obj");
+  EXPECT_THROW(SkipObjectHeader(cut), EReadError);
+}
+
+TEST(Scanner, ParseRectTakesFourNumbersOrNothing) {
+  using std::string_literals::operator""s;
+  struct Case {
+    std::string text;
+    TPDFRect rect;
+  } cases[] = {
+      {" [0 0 612 792]", {0, 0, 612, 792}},
+      {"[0 0 595.276 841.89]", {0, 0, 595, 842}},
+      {"[-0.5 0.5 1.5 2.5]", {0, 0, 2, 2}},  // ties go to the even integer
+      {"[-1.5 -2.5 -3.5 3.5000001]", {-2, -2, -4, 4}},
+      {"[0 0 612]", {0, 0, 612, 0}},
+      {"", {0, 0, 0, 0}},
+      {"[0\t0\t612\t792]", {0, 0, 0, 0}},  // the first number text takes in the tabs
+      {"[0 0 .5 1.5]", {0, 0, 0, 2}},
+      {"[0 0 x 792]", {0, 0, 792, 0}},  // bytes that cannot start a number are skipped
+      {"[+1 -3 1e2 2.5E+1]", {1, -3, 100, 25}},
+      {"[1 2 3 5.]", {1, 2, 3, 5}},
+      {"[1 2 3 4 5]", {1, 2, 3, 4}},
+      {"[1\r2\n3 4]]", {1, 2, 3, 4}},
+      {"[0 0 612\0 792]"s, {0, 0, 612, 0}},  // a NUL byte ends the text
+      {"[1 2 3 -2147483648]", {1, 2, 3, INT32_MIN}},
+      {"[1 2 3 2147483647.49]", {1, 2, 3, INT32_MAX}},
+      {"[1 2 3 1e-400]", {1, 2, 3, 0}},
+      {"[1 2 3 1e]", {}},
+      {"[1 2 3 1e+]", {}},
+      {"[1 2 3 +]", {}},
+      {"[1 2 3 .]", {}},
+      {"[1 2 3 -.e1]", {}},
+      {"[1 2 3 0x10]", {}},
+      {"[1 2 3 -inf]", {}},
+      {"[1 2 3 -nan]", {}},
+      {"[1 2 3 1.5.2]", {}},
+      {"[1 2 3 1,5]", {}},
+      {"[1 2 3 --1]", {}},
+      {"[1 2 3 2147483647.5]", {}},  // outside the 32-bit range once rounded
+      {"[1 2 3 -2147483649]", {}},
+      {"[1 2 3 1e400]", {}},
+      {"[1 2 3 1000000000000000000000000000000e-5]", {}},
+  };
+  for (const auto& c : cases) {
+    TPDFRect rect{9, 9, 9, 9};
+    ParseRect(c.text, rect);
+    EXPECT_EQ(rect, c.rect) << c.text;
+  }
+}
+
+TEST(Scanner, RectWidthAndHeightAreNonNegativeDifferences) {
+  const TPDFRect rect{10, 20, 0, 0};
+  EXPECT_EQ(RectWidth(rect), 10);
+  EXPECT_EQ(RectHeight(rect), 20);
+  EXPECT_EQ(RectWidth({0, 0, 612, 792}), 612);
+  EXPECT_EQ(RectHeight({0, -100, 612, 692}), 792);
+  // The difference is taken in 32 bits, as the fields are; it never overflows into UB.
+  EXPECT_EQ(RectWidth({INT32_MIN, 0, INT32_MAX, 0}), 1);
+}
+
+// The exact rational reference: the integer nearest to points x 127 / 360, ties to even,
+// found by comparing distances to the two neighbouring integers.
+int64_t NearestMillimetres(int64_t points) {
+  const int64_t numerator = points * 127;
+  int64_t below = numerator / 360;
+  if (below * 360 > numerator) --below;
+  const int64_t toBelow = numerator - below * 360;
+  const int64_t toAbove = (below + 1) * 360 - numerator;
+  if (toBelow != toAbove) return toBelow < toAbove ? below : below + 1;
+  return below % 2 == 0 ? below : below + 1;
+}
+
+TEST(Scanner, PointsToMillimetresRoundsExactlyWithTiesToEven) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {612, 216}, {792, 279}, {595, 210}, {842, 297}, {0, 0},      {1, 0},     {2, 1},
+      {180, 64},  {540, 190}, {900, 318}, {1260, 444}, {-180, -64}, {-540, -190}, {-1, 0},
+  };
+  for (const auto& [points, millimetres] : cases) {
+    EXPECT_EQ(PointsToMillimetres(points), millimetres) << points;
+  }
+  for (int32_t points = -20000; points <= 20000; ++points) {
+    ASSERT_EQ(PointsToMillimetres(points), NearestMillimetres(points)) << points;
+  }
+  for (int32_t points : {INT32_MAX, INT32_MIN, INT32_MAX - 180, 1000000000}) {
+    EXPECT_EQ(PointsToMillimetres(points), NearestMillimetres(points)) << points;
+  }
+}
+
+}  // namespace
+}  // namespace folioscope
