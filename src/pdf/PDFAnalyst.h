@@ -151,6 +151,31 @@ class TPDFAnalyst : public TPersistent {
   void ReadFirstPage();
   void WalkPageTree(int32_t n);
 
+  // Helpers of the cross-reference reader. ReadOneXrefSection reads the section at `offset`
+  // and its trailer and returns the trailer's /Prev (-1 when it has none).
+  int32_t ReadOneXrefSection(int32_t offset);
+  void SizeObjectTable(int32_t first, int32_t count);
+  void ReadXrefEntries(int32_t first, int32_t count);
+  int32_t ReadTrailer();
+
+  // The object scan from the stream's position up to "endobj": skips comments, literal
+  // strings and stream data (by the latest /Length); every other token goes to `onKey`, which
+  // returns true to end the scan. The stream is left after the last token read.
+  void ScanObject(TStream& stream, const std::function<bool(const std::string& token)>& onKey);
+  // The groups-of-three loop over an array's tokens after its "[": appends the first token of
+  // each group when it is a valid object number; true once a whole group was read.
+  bool ReadReferenceGroups(TStream& stream, TStringList& list);
+  // Called just after "/MediaBox" in `stream`: the raw box text, from the bytes that follow
+  // or, for a reference, from the array object it names. False, with the position back after
+  // the key, when a reference cannot be followed.
+  bool ReadMediaBoxText(TStream& stream, std::string& text);
+  // Goes to object n and checks that its first token is n's number; raises
+  // "オブジェクトIDが不正です。" otherwise, also when n is not in use. Returns the stream,
+  // left just after that token.
+  TStream& GoToCheckedObject(int32_t n);
+  // Scans page-tree node n: appends its kids to `kids`; true when the node is a page leaf.
+  bool ScanPageTreeNode(int32_t n, TStringList& kids);
+
   std::unique_ptr<TFileStream> FStream;
   std::vector<int32_t> FOffsets;
   std::vector<bool> FFreeObjects;

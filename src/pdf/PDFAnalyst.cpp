@@ -1,0 +1,136 @@
+// The analyzer of one PDF file: its life cycle (creation, Clear, loading), the checks of the
+// header and the file's end, and the one path by which a format failure leaves it.
+#include "PDFAnalyst.h"
+
+#include <string>
+#include <string_view>
+
+#include "CodePage932.h"
+#include "Convert.h"
+#include "Errors.h"
+#include "FixedText.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kFileBroken = "このファイルは壊れています";
+constexpr std::string_view kNotPdf = "このファイルはPDFファイルではありません。";
+constexpr std::string_view kUnsupported = "このファイルは未対応の形式です。";
+constexpr std::string_view kNoEndMarker = "%%EOFがありません。";
+constexpr std::string_view kNoXrefOffset = "相互参照テーブルの位置を正確に取得できませんでした。";
+constexpr std::string_view kNoRoot = "RootIDが正確に取得できませんでした。";
+constexpr std::string_view kNoPages = "FirstPagesIDが正確に取得できませんでした。";
+
+bool IsBlank(int b) { return b == '\n' || b == '\r' || b == ' '; }
+
+// Reads a stream backwards, one byte at a time for the caller, a block at a time from the
+// stream, so that a long run of blank bytes at the file's end costs no refill per byte.
+class BackwardReader {
+ public:
+  BackwardReader(TStream& stream, int64_t position) : stream_(stream), position_(position) {}
+  // The byte at the current position, or -1 before the first byte of the stream.
+  int Peek() {
+    if (position_ < 0) return -1;
+    if (position_ < blockStart_ || position_ >= blockStart_ + blockLength_) Load();
+    return static_cast<unsigned char>(block_[static_cast<size_t>(position_ - blockStart_)]);
+  }
+  void Back() { --position_; }
+  int64_t Position() const { return position_; }
+
+ private:
+  void Load() {
+    blockStart_ = position_ + 1 > kBlock ? position_ + 1 - kBlock : 0;
+    blockLength_ = position_ + 1 - blockStart_;
+    stream_.SetPosition(blockStart_);
+    stream_.ReadBuffer(block_, static_cast<size_t>(blockLength_));
+  }
+  static constexpr int64_t kBlock = 4096;
+  TStream& stream_;
+  int64_t position_;
+  int64_t blockStart_ = 0;
+  int64_t blockLength_ = 0;
+  char block_[kBlock];
+};
+
+}  // namespace
+
+TPDFAnalyst::TPDFAnalyst() { Clear(); }
+
+TPDFAnalyst::~TPDFAnalyst() = default;
+
+void TPDFAnalyst::Clear() {
+  FStream.reset();
+  std::vector<int32_t>().swap(FOffsets);
+  std::vector<bool>().swap(FFreeObjects);
+  FVersion.clear();
+  FFileName.clear();
+  FEncrypted = FBroken = FWebOptimized = FTagged = false;
+  FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
+  FFirstPageID = FFirstPagesID = FOutlinesID = -1;
+  FXrefPositions.Clear();
+  FMediaBox = TPDFRect{};
+}
+
+void TPDFAnalyst::LoadFromFile(const std::string& name) {
+  Clear();
+  FStream = std::make_unique<TFileStream>(name);
+  FFileName = name;
+  Analyze();
+}
+
+void TPDFAnalyst::RaiseAnalysisError(const std::string& message) {
+  // The observer sees everything read so far; only then is the analyzer cleared.
+  if (FOnError) FOnError(*this);
+  Clear();
+  FBroken = true;
+  throw Exception(message);
+}
+
+void TPDFAnalyst::Analyze() {
+  TStream& stream = *FStream;
+  const int64_t size = stream.Size();
+  if (size < 5) RaiseAnalysisError(Utf8ToCp932(kFileBroken));
+
+  stream.SetPosition(0);
+  if (ReadFixedText(stream, 5) != "%PDF-") RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+  ReadToken(stream, FVersion);
+  if (FVersion.size() < 3) RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+  // Only the first and the third byte count: "1.4" gives 14, "1.10" gives 11.
+  const char versionDigits[2] = {FVersion[0], FVersion[2]};
+  if (StrToIntDef(std::string_view(versionDigits, 2), 15) >= 15) {
+    RaiseAnalysisError(Utf8ToCp932(kUnsupported));
+  }
+
+  // The end marker: the last bytes other than LF, CR and space.
+  BackwardReader backward(stream, size - 1);
+  while (IsBlank(backward.Peek())) backward.Back();
+  const int64_t markerStart = backward.Position() - 4;
+  if (markerStart < 0) RaiseAnalysisError(Utf8ToCp932(kNoEndMarker));
+  stream.SetPosition(markerStart);
+  if (ReadFixedText(stream, 5) != "%%EOF") RaiseAnalysisError(Utf8ToCp932(kNoEndMarker));
+
+  // The cross-reference offset: the word before the marker, read backwards. The scan stops at
+  // the file's first byte; whatever stands before the number ("startxref") is not looked at.
+  BackwardReader number(stream, markerStart - 1);
+  while (IsBlank(number.Peek())) number.Back();
+  std::string reversed;
+  for (int b = number.Peek(); b >= 0 && !IsBlank(b); b = number.Peek()) {
+    reversed.push_back(static_cast<char>(b));
+    number.Back();
+  }
+  int32_t xrefOffset = 0;
+  if (!TryStrToInt(std::string(reversed.rbegin(), reversed.rend()), xrefOffset)) {
+    RaiseAnalysisError(Utf8ToCp932(kNoXrefOffset));
+  }
+
+  FFreeObjects.clear();
+  ReadXrefSection(xrefOffset);
+  if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kNoRoot));
+  ReadCatalog();
+  if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
+  ReadPageCount();
+  ReadFirstPage();
+}
+
+}  // namespace folioscope

@@ -1,0 +1,196 @@
+// Object access: finding indirect objects through the object table, measuring and copying
+// them, and reading integers and arrays of references from them. Every object is found through
+// LocateObject, which knows where an object's bytes start.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "CodePage932.h"
+#include "Convert.h"
+#include "Errors.h"
+#include "PDFAnalyst.h"
+#include "SavedPosition.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kNoStream = "ストリームが不正です。";
+constexpr std::string_view kBadIndex = "Indexの指定が不正です。";
+constexpr std::string_view kNoObject = "オブジェクトの取得に失敗しました。";
+
+bool EndsArray(const std::string& token) { return token == "]" || token == "endobj"; }
+
+}  // namespace
+
+bool TPDFAnalyst::IsValidID(int32_t n) const {
+  return FStream != nullptr && n >= 0 && n < FObjectCount &&
+         static_cast<size_t>(n) < FOffsets.size();
+}
+
+bool TPDFAnalyst::IsValidIDText(std::string_view text) const {
+  return IsValidID(StrToIntDef(text, -1));
+}
+
+bool TPDFAnalyst::IsObjectInUse(int32_t n) const {
+  // An entry that no section listed (-1), or any other negative offset, names no place in the
+  // file: such an object counts as free everywhere.
+  return IsValidID(n) && FOffsets[static_cast<size_t>(n)] >= 0 &&
+         !FFreeObjects[static_cast<size_t>(n)];
+}
+
+bool TPDFAnalyst::LocateObject(int32_t n, TStream*& stream, int64_t& offset) const {
+  if (!IsObjectInUse(n)) return false;
+  stream = FStream.get();
+  offset = FOffsets[static_cast<size_t>(n)];
+  return true;
+}
+
+void TPDFAnalyst::CheckIndex(int32_t n) const {
+  if (FStream == nullptr) throw Exception(Utf8ToCp932(kNoStream));
+  if (!IsValidID(n)) {
+    throw EListError(Utf8ToCp932(kBadIndex) + "(" + std::to_string(n) + ")");
+  }
+}
+
+std::optional<std::string> TPDFAnalyst::ReadObjectBytes(int32_t n, int64_t size) {
+  CheckIndex(n);
+  TStream* stream = nullptr;
+  int64_t offset = 0;
+  if (!LocateObject(n, stream, offset) || size <= 0) return std::nullopt;
+  SavedPosition saved(*stream);
+  // A size beyond the file's end would fail the exact read anyway; refuse it before allocating.
+  if (size > stream->Size() - offset) throw EReadError();
+  std::string bytes(static_cast<size_t>(size), '\0');
+  stream->SetPosition(offset);
+  stream->ReadBuffer(bytes.data(), bytes.size());
+  return bytes;
+}
+
+int64_t TPDFAnalyst::ObjectSize(int32_t n) {
+  CheckIndex(n);
+  TStream* stream = nullptr;
+  int64_t offset = 0;
+  if (!LocateObject(n, stream, offset)) return 0;
+  SavedPosition saved(*stream);
+  stream->SetPosition(offset);
+  ScanObject(*stream, nullptr);
+  return stream->Position() - offset;
+}
+
+std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
+  const int64_t size = ObjectSize(n);
+  std::optional<std::string> bytes = ReadObjectBytes(n, size);
+  if (!bytes) throw Exception(Utf8ToCp932(kNoObject));
+  // The added LF lets a scanner read the final "endobj" without meeting the end.
+  bytes->push_back('\n');
+  return std::make_unique<TMemoryStream>(*bytes);
+}
+
+int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
+  SavedPosition saved(stream);
+  try {
+    std::string first;
+    std::string second;
+    std::string third;
+    ReadToken(stream, first);
+    ReadToken(stream, second);
+    ReadToken(stream, third);
+    if (StrToIntDef(second, -1) != -1 && third == "R") {
+      const int32_t n = StrToIntDef(first, -1);
+      return IsValidID(n) ? ReadIntegerObject(n) : 0;
+    }
+    return StrToIntDef(first, 0);
+  } catch (const std::exception&) {
+    // The end of the file, or anything else that stops the reading, gives 0.
+    return 0;
+  }
+}
+
+int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
+  TStream* stream = nullptr;
+  int64_t offset = 0;
+  if (!LocateObject(n, stream, offset)) return 0;
+  SavedPosition saved(*stream);
+  stream->SetPosition(offset);
+  SkipObjectHeader(*stream);
+  // The first token that begins with a digit other than 0 is the value; so 0, a negative
+  // number or a non-integer like 12.5 give 0.
+  std::string token;
+  for (;;) {
+    ReadToken(*stream, token);
+    if (token == "%") {
+      SkipLine(*stream);
+    } else if (token[0] >= '1' && token[0] <= '9') {
+      return StrToIntDef(token, 0);
+    } else if (token == "endobj") {
+      return 0;
+    }
+  }
+}
+
+bool TPDFAnalyst::ReadReferenceGroups(TStream& stream, TStringList& list) {
+  // Only the first token of each group of three (number, generation, "R") is looked at.
+  bool complete = false;
+  std::string token;
+  for (;;) {
+    ReadToken(stream, token);
+    if (EndsArray(token)) return complete;
+    if (IsValidIDText(token)) list.Add(token);
+    ReadToken(stream, token);
+    if (EndsArray(token)) return complete;
+    ReadToken(stream, token);
+    if (EndsArray(token)) return complete;
+    complete = true;
+  }
+}
+
+bool TPDFAnalyst::ReadArrayObject(int32_t n, TStringList& list) {
+  TStream* stream = nullptr;
+  int64_t offset = 0;
+  if (!LocateObject(n, stream, offset)) return false;
+  SavedPosition saved(*stream);
+  stream->SetPosition(offset);
+  SkipObjectHeader(*stream);
+  if (ReadToken(*stream) != "[") return false;
+  return ReadReferenceGroups(*stream, list);
+}
+
+void TPDFAnalyst::ReadReferenceArray(TStream& stream, TStringList& list) {
+  SavedPosition saved(stream);
+  std::string token;
+  ReadToken(stream, token);
+  if (token == "[") {
+    ReadReferenceGroups(stream, list);
+  } else if (IsValidIDText(token)) {
+    // A reference: to an array of kids, or to a single kid written without brackets.
+    if (!ReadArrayObject(StrToIntDef(token, -1), list)) list.Add(token);
+  }
+}
+
+void TPDFAnalyst::ScanObject(TStream& stream,
+                             const std::function<bool(const std::string& token)>& onKey) {
+  int32_t length = 0;
+  std::string token;
+  for (;;) {
+    ReadToken(stream, token);
+    if (token == "%") {
+      SkipLine(stream);
+    } else if (token == "(") {
+      SkipLiteralString(stream);
+    } else if (token == "/Length") {
+      length = ReadIntegerValue(stream);
+    } else if (token == "stream") {
+      if (stream.ReadByteExact() == '\r') stream.ReadByteExact();
+      // The data is passed over unread; a negative length would move backwards and could
+      // make the scan meet the same bytes without end, so it moves nowhere.
+      if (length > 0) stream.Seek(length);
+    } else if (token == "endobj") {
+      return;
+    } else if (onKey && onKey(token)) {
+      return;
+    }
+  }
+}
+
+}  // namespace folioscope

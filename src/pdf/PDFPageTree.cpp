@@ -1,0 +1,183 @@
+// The reads that follow the cross-reference chain: the document catalog, the page count of the
+// root page-tree node, and the first page leaf with its media box. Every walk here is a loop
+// with a visited set, so no file can exhaust the stack or make a walk go round for ever.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CodePage932.h"
+#include "Convert.h"
+#include "Errors.h"
+#include "PDFAnalyst.h"
+#include "SavedPosition.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です。";
+
+int32_t NextTokenAsID(TStream& stream) { return StrToIntDef(ReadToken(stream), -1); }
+
+// Appends bytes up to and including the first "]" (EReadError when the file ends first).
+void ReadThroughBracket(TStream& stream, std::string& text) {
+  for (;;) {
+    const uint8_t b = stream.ReadByteExact();
+    text.push_back(static_cast<char>(b));
+    if (b == ']') return;
+  }
+}
+
+}  // namespace
+
+TStream& TPDFAnalyst::GoToCheckedObject(int32_t n) {
+  TStream* stream = nullptr;
+  int64_t offset = 0;
+  if (!LocateObject(n, stream, offset)) throw Exception(Utf8ToCp932(kBadObjectID));
+  stream->SetPosition(offset);
+  if (ReadToken(*stream) != std::to_string(n)) throw Exception(Utf8ToCp932(kBadObjectID));
+  return *stream;
+}
+
+void TPDFAnalyst::ReadCatalog() {
+  SavedPosition saved(*FStream);
+  TStream& stream = GoToCheckedObject(FRootID);
+  // Every occurrence of a key overwrites the earlier one; only a reference's object number is
+  // taken, its generation and "R" are passed over by the scan.
+  ScanObject(stream, [&](const std::string& token) {
+    if (token == "/StructTreeRoot") {
+      FTagged = true;
+    } else if (token == "/Outlines") {
+      FOutlinesID = NextTokenAsID(stream);
+    } else if (token == "/Pages") {
+      FFirstPagesID = NextTokenAsID(stream);
+    } else if (token == "/Metadata") {
+      FMetadataID = NextTokenAsID(stream);
+    }
+    return false;
+  });
+}
+
+void TPDFAnalyst::ReadPageCount() {
+  SavedPosition saved(*FStream);
+  TStream& stream = GoToCheckedObject(FFirstPagesID);
+  // A smaller loop than the object scan: strings and stream data are not skipped here.
+  std::string token;
+  for (;;) {
+    ReadToken(stream, token);
+    if (token == "%") {
+      SkipLine(stream);
+    } else if (token == "/Count") {
+      FPageCount = ReadIntegerValue(stream);
+    } else if (token == "endobj") {
+      return;
+    }
+  }
+}
+
+void TPDFAnalyst::ReadFirstPage() {
+  FFirstPageID = -1;
+  WalkPageTree(FFirstPagesID);
+  if (FFirstPageID != -1) ParseRect(FindMediaBox(FFirstPageID), FMediaBox);
+}
+
+void TPDFAnalyst::WalkPageTree(int32_t n) {
+  // Depth first in document order: a node's kids wait on the stack in reverse order, so the
+  // first kid is taken next, and a node is searched below only after its whole object was
+  // scanned. A node met again is not searched again: everything below it was searched already
+  // without finding a leaf, so skipping it changes no result and stops every loop.
+  std::vector<int32_t> pending{n};
+  std::vector<bool> visited(static_cast<size_t>(FObjectCount), false);
+  TStringList kids;
+  while (!pending.empty()) {
+    const int32_t node = pending.back();
+    pending.pop_back();
+    if (!IsValidID(node)) throw Exception(Utf8ToCp932(kBadObjectID));
+    if (!IsObjectInUse(node) || visited[static_cast<size_t>(node)]) continue;
+    visited[static_cast<size_t>(node)] = true;
+    kids.Clear();
+    if (ScanPageTreeNode(node, kids)) {
+      FFirstPageID = node;
+      return;
+    }
+    for (int i = kids.Count() - 1; i >= 0; --i) {
+      const int32_t kid = StrToIntDef(kids[i], -1);
+      if (!IsValidID(kid) || !visited[static_cast<size_t>(kid)]) pending.push_back(kid);
+    }
+  }
+}
+
+bool TPDFAnalyst::ScanPageTreeNode(int32_t n, TStringList& kids) {
+  TStream& stream = GoToCheckedObject(n);
+  bool leaf = false;
+  ScanObject(stream, [&](const std::string& token) {
+    if (token == "/Kids") {
+      ReadReferenceArray(stream, kids);
+    } else if (token == "/Page") {
+      leaf = true;  // exactly "/Page": "/Pages" is another token
+    }
+    return leaf;
+  });
+  return leaf;
+}
+
+std::string TPDFAnalyst::FindMediaBox(int32_t n) {
+  if (!IsValidID(n)) return std::string();
+  SavedPosition saved(*FStream);
+  // The box is inherited from the nearest ancestor that has one; the /Parent chain is followed
+  // in a loop that stops at an object met before.
+  std::vector<bool> visited(static_cast<size_t>(FObjectCount), false);
+  std::string text;
+  for (int32_t node = n; IsValidID(node) && !visited[static_cast<size_t>(node)];) {
+    visited[static_cast<size_t>(node)] = true;
+    TStream* stream = nullptr;
+    int64_t offset = 0;
+    if (!LocateObject(node, stream, offset)) break;
+    stream->SetPosition(offset);
+    int32_t parent = -1;
+    bool found = false;
+    text.clear();
+    ScanObject(*stream, [&](const std::string& token) {
+      if (token == "/Parent") {
+        parent = NextTokenAsID(*stream);
+      } else if (token == "/MediaBox") {
+        found = ReadMediaBoxText(*stream, text);
+      }
+      return found;
+    });
+    if (found) return text;
+    node = parent;
+  }
+  return std::string();
+}
+
+bool TPDFAnalyst::ReadMediaBoxText(TStream& stream, std::string& text) {
+  // A value of the shape "5 0 R" names the object that holds the array; anything else is the
+  // array itself, taken byte by byte as the file has it.
+  const int64_t start = stream.Position();
+  bool reference = false;
+  int32_t target = -1;
+  try {
+    const std::string first = ReadToken(stream);
+    const std::string second = ReadToken(stream);
+    reference = StrToIntDef(second, -1) != -1 && ReadToken(stream) == "R";
+    target = StrToIntDef(first, -1);
+  } catch (const EReadError&) {
+    reference = false;
+  }
+  stream.SetPosition(start);
+  if (!reference) {
+    ReadThroughBracket(stream, text);
+    return true;
+  }
+  TStream* objectStream = nullptr;
+  int64_t offset = 0;
+  if (!LocateObject(target, objectStream, offset)) return false;
+  SavedPosition saved(*objectStream);
+  objectStream->SetPosition(offset);
+  SkipObjectHeader(*objectStream);
+  ReadThroughBracket(*objectStream, text);
+  return true;
+}
+
+}  // namespace folioscope

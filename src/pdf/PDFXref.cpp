@@ -1,0 +1,150 @@
+// The cross-reference reader: classic sections and their trailers, newest first, following
+// each trailer's /Prev. The newest section decides each entry, free or in use, because an
+// entry is filled only while no newer section has listed it.
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "CodePage932.h"
+#include "Convert.h"
+#include "Errors.h"
+#include "FixedText.h"
+#include "PDFAnalyst.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kBadSectionPosition = "相互参照テーブルの位置が不正です。";
+constexpr std::string_view kBadFirstNumber = "相互参照テーブルの先頭オブジェクト番号が不正です。";
+constexpr std::string_view kBadEntryCount = "相互参照テーブルの項目数が不正です。";
+constexpr std::string_view kBadTrailer = "trailerが正しくありません。";
+constexpr std::string_view kBadRoot = "RootIDの取得に失敗しました。";
+constexpr std::string_view kBadPrev = "PrevIDの取得に失敗しました。";
+constexpr std::string_view kBadInfo = "InfoIDの取得に失敗しました。";
+
+// The PDF Reference's limit on the number of indirect objects in a file (appendix C). No
+// table is made larger, so that numbers claimed by a small file cannot demand huge memory.
+constexpr int64_t kMaxObjects = 8388607;
+
+// The section that begins at this byte offset marks a file optimized for web view.
+constexpr int32_t kWebOptimizedOffset = 173;
+
+}  // namespace
+
+void TPDFAnalyst::ReadXrefSection(int32_t offset) {
+  // A loop rather than a call per /Prev, so that no chain can exhaust the stack; a /Prev that
+  // leads back to a section already read ends the chain, and what was read so far stands.
+  std::unordered_set<int32_t> visited;
+  for (;;) {
+    visited.insert(offset);
+    const int32_t prev = ReadOneXrefSection(offset);
+    if (prev == -1 || visited.count(prev) != 0) return;
+    offset = prev;
+  }
+}
+
+int32_t TPDFAnalyst::ReadOneXrefSection(int32_t offset) {
+  FXrefPositions.Add(std::to_string(offset));
+  if (offset == kWebOptimizedOffset) FWebOptimized = true;
+
+  TStream& stream = *FStream;
+  if (offset < 0) RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
+  stream.SetPosition(offset);
+  if (ReadFixedText(stream, 4) != "xref") RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
+
+  std::string token;
+  for (;;) {
+    const int32_t first = StrToIntDef(ReadToken(stream), -1);
+    if (first < 0 || first > kMaxObjects) RaiseAnalysisError(Utf8ToCp932(kBadFirstNumber));
+    const int32_t count = StrToIntDef(ReadToken(stream), -1);
+    if (count < 0 || int64_t{first} + count > kMaxObjects) {
+      RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
+    }
+    SizeObjectTable(first, count);
+    SkipWhitespace(stream);
+    ReadXrefEntries(first, count);
+
+    // Either the trailer or the next subsection follows.
+    const int64_t position = stream.Position();
+    ReadToken(stream, token);
+    if (token == "trailer") break;
+    stream.SetPosition(position);
+  }
+  return ReadTrailer();
+}
+
+void TPDFAnalyst::SizeObjectTable(int32_t first, int32_t count) {
+  const int32_t needed = first + count;
+  if (FObjectCount == -1) {
+    FOffsets.assign(static_cast<size_t>(needed), -1);
+    FFreeObjects.assign(static_cast<size_t>(needed), false);
+    FObjectCount = needed;
+  } else if (needed > FObjectCount) {
+    FOffsets.resize(static_cast<size_t>(needed), -1);
+    FFreeObjects.resize(static_cast<size_t>(needed), false);
+    FObjectCount = needed;
+  }
+}
+
+void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
+  TStream& stream = *FStream;
+  // One entry: offset (10 bytes), space, generation and space (8 bytes), type (1 byte), then a
+  // line end of one or two bytes.
+  char offsetField[10];
+  char generation[8];
+  char type;
+  for (int32_t i = 0; i < count; ++i) {
+    stream.ReadBuffer(offsetField, sizeof offsetField);
+    stream.ReadBuffer(generation, sizeof generation);
+    stream.ReadBuffer(&type, 1);
+    const uint8_t end = stream.ReadByteExact();
+    if (end == '\r' || end == ' ') {
+      const uint8_t second = stream.ReadByteExact();
+      if (second != '\n' && second != '\r') stream.Seek(-1);
+    }
+
+    const size_t k = static_cast<size_t>(first) + static_cast<size_t>(i);
+    if (FOffsets[k] != -1) continue;  // a newer section already listed this object
+    const int32_t value = StrToIntDef(std::string_view(offsetField, sizeof offsetField), -1);
+    if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
+    FOffsets[k] = value;
+    if (type == 'f') FFreeObjects[k] = true;
+  }
+}
+
+int32_t TPDFAnalyst::ReadTrailer() {
+  TStream& stream = *FStream;
+  SkipWhitespace(stream);
+  if (ReadFixedText(stream, 2) != "<<") RaiseAnalysisError(Utf8ToCp932(kBadTrailer));
+
+  // Every token up to "startxref" is looked at; the dictionary's end is not searched for, and
+  // comments and strings are scanned as tokens too.
+  int32_t prev = -1;
+  std::string token;
+  for (;;) {
+    ReadToken(stream, token);
+    if (token == "startxref") return prev;
+    if (token == "/Root") {
+      ReadToken(stream, token);
+      if (FRootID == -1) {
+        FRootID = StrToIntDef(token, -1);
+        if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kBadRoot));
+      }
+    } else if (token == "/Prev") {
+      ReadToken(stream, token);
+      prev = StrToIntDef(token, -1);
+      if (prev == -1) RaiseAnalysisError(Utf8ToCp932(kBadPrev));
+    } else if (token == "/Info") {
+      ReadToken(stream, token);
+      if (FInfoID == -1) {
+        FInfoID = StrToIntDef(token, -1);
+        if (FInfoID == -1) RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+      }
+    } else if (token == "/Encrypt") {
+      FEncrypted = true;
+    }
+  }
+}
+
+}  // namespace folioscope
