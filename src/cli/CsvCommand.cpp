@@ -1,0 +1,43 @@
+// folioscope-cli csv: the batch run of the CSV report dialog, driven from a terminal.
+#include <unistd.h>
+
+#include <string>
+
+#include "CliOutput.h"
+#include "CodePage932.h"
+#include "Commands.h"
+#include "CsvReport.h"
+#include "TerminalProgress.h"
+
+namespace folioscope::cli {
+namespace {
+
+constexpr std::string_view kStopped = "中止しました。";
+
+// The dialog puts a delimiter after the folder it was given; the log shows the folder so.
+std::string WithDelimiter(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders) {
+  InstallInterruptHandler();
+  TTerminalProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+  bool cancel = false;
+  try {
+    RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress);
+  } catch (...) {
+    progress.Finish();
+    throw;
+  }
+  progress.Finish();
+  if (cancel) {
+    PrintMessage(Utf8ToCp932(kStopped));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace folioscope::cli

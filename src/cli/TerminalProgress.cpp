@@ -1,0 +1,97 @@
+#include "TerminalProgress.h"
+
+#include <atomic>
+#include <csignal>
+
+#include "CliOutput.h"
+
+namespace folioscope::cli {
+namespace {
+
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+extern "C" void OnInterrupt(int) { interruptRequested.store(true); }
+
+constexpr int kBarWidth = 30;
+// Redrawing more often than this only costs time; the terminal cannot show it anyway.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool TakeInterrupt() { return interruptRequested.exchange(false); }
+
+TTerminalProgress::TTerminalProgress(std::FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
+
+void TTerminalProgress::SetCaption(const std::string& text) {
+  caption_ = ToTerminalText(text);
+  Draw(true);
+}
+
+void TTerminalProgress::ShowSearching() {
+  searching_ = true;
+  Draw(true);
+}
+
+void TTerminalProgress::ShowAnalysing() {
+  searching_ = false;
+  Draw(true);
+}
+
+void TTerminalProgress::SetProgress(int32_t minimum, int32_t maximum, int32_t position,
+                                    const std::string& /*label*/) {
+  minimum_ = minimum;
+  maximum_ = maximum;
+  position_ = position;
+  ++filesAnalysed_;  // the run reports once per file
+  Draw(position >= maximum);
+}
+
+void TTerminalProgress::ProcessEvents() {
+  if (searching_) ++foldersSearched_;  // the search lets events run once per folder
+  Draw(false);
+}
+
+bool TTerminalProgress::EscapePressed() { return TakeInterrupt(); }
+
+void TTerminalProgress::Finish() {
+  if (drawn_) WriteText("\n", out_);
+  drawn_ = false;
+}
+
+std::string TTerminalProgress::BarText() const {
+  if (searching_) {
+    static constexpr char kSpinner[] = {'|', '/', '-', '\\'};
+    return std::string(1, kSpinner[foldersSearched_ % 4]) + " " +
+           std::to_string(foldersSearched_) + " フォルダ";
+  }
+  const int64_t range = static_cast<int64_t>(maximum_) - minimum_;
+  int64_t filled = 0;
+  if (range > 0) filled = (static_cast<int64_t>(position_) - minimum_) * kBarWidth / range;
+  if (filled < 0) filled = 0;
+  if (filled > kBarWidth) filled = kBarWidth;
+  return "[" + std::string(static_cast<size_t>(filled), '#') +
+         std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " +
+         std::to_string(position_) + "/" + std::to_string(maximum_) + "  " +
+         std::to_string(filesAnalysed_) + " ファイル";
+}
+
+void TTerminalProgress::Draw(bool force) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && drawn_ && now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  drawn_ = true;
+  // Carriage return and erase-to-end-of-line redraw the one line in place.
+  WriteText("\r" + caption_ + " " + BarText() + "\x1b[K", out_);
+}
+
+}  // namespace folioscope::cli

@@ -1,0 +1,53 @@
+// The batch run's progress window for a terminal: a one-line progress bar on standard error,
+// and Ctrl+C in place of the Escape key and the stop button.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "CsvReport.h"
+
+namespace folioscope::cli {
+
+// Makes the first Ctrl+C (SIGINT) only set a flag that TakeInterrupt reports; a second one
+// ends the process as usual, so a run that does not stop can still be left.
+void InstallInterruptHandler();
+// True when Ctrl+C was pressed since the last call.
+bool TakeInterrupt();
+
+class TTerminalProgress final : public TCsvReportProgress {
+ public:
+  // Draws on `out` only when `enabled` (standard error is a terminal).
+  TTerminalProgress(std::FILE* out, bool enabled);
+
+  void SetCaption(const std::string& text) override;
+  void ShowSearching() override;
+  void ShowAnalysing() override;
+  void SetProgress(int32_t minimum, int32_t maximum, int32_t position,
+                   const std::string& label) override;
+  void ProcessEvents() override;
+  bool EscapePressed() override;
+
+  // Ends the bar's line, so that what follows starts on a line of its own.
+  void Finish();
+
+ private:
+  void Draw(bool force);
+  std::string BarText() const;
+
+  std::FILE* out_;
+  bool enabled_;
+  bool drawn_ = false;
+  bool searching_ = false;
+  std::string caption_;  // UTF-8
+  int32_t minimum_ = 0;
+  int32_t maximum_ = 0;
+  int32_t position_ = 0;
+  int64_t foldersSearched_ = 0;
+  int64_t filesAnalysed_ = 0;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace folioscope::cli

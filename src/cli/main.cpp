@@ -1,0 +1,126 @@
+// folioscope-cli: the analyzer, the document report, the bookmark listing and the batch CSV
+// run for scripts and terminals. Exit status: 0 success, 1 the file could not be analysed or
+// the run failed (the program's message on standard error), 2 a usage error (with the usage).
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "CliOutput.h"
+#include "Commands.h"
+#include "Errors.h"
+
+namespace {
+
+using namespace folioscope;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Arguments {
+  std::string pdf;
+  std::string output;
+  bool csvMode = false;
+  std::string folder;
+  std::string csvPath;
+  bool noSubfolders = false;
+};
+
+void AddStructure(CLI::App& app, Arguments& args) {
+  auto* cmd = app.add_subcommand("structure", "What the analyzer found, one \"Name: value\" line each");
+  cmd->add_option("PDF", args.pdf, "The PDF file")->required();
+}
+
+void AddReport(CLI::App& app, Arguments& args) {
+  auto* cmd = app.add_subcommand("report", "The fifteen lines of the document report");
+  cmd->add_option("-o,--output", args.output, "Write the report to FILE (code page 932, CR LF)")
+      ->option_text("FILE");
+  cmd->add_option("PDF", args.pdf, "The PDF file")->required();
+}
+
+void AddBookmarks(CLI::App& app, Arguments& args) {
+  auto* cmd = app.add_subcommand("bookmarks", "The outline, indented or as CSV lines");
+  cmd->add_flag("--csv", args.csvMode, "CSV lines whose leading commas give the depth");
+  cmd->add_option("-o,--output", args.output, "Write the listing to FILE (code page 932, CR LF)")
+      ->option_text("FILE");
+  cmd->add_option("PDF", args.pdf, "The PDF file")->required();
+}
+
+void AddCsv(CLI::App& app, Arguments& args) {
+  auto* cmd = app.add_subcommand(
+      "csv", "One CSV line of document information per PDF file of a folder, and a .log");
+  cmd->add_flag("--no-subfolders", args.noSubfolders, "Search the folder itself only");
+  cmd->add_option("FOLDER", args.folder, "The folder to search")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("OUTPUT", args.csvPath, "The CSV file to write (the log goes beside it)")
+      ->required();
+}
+
+// Help and version go to standard output with status 0; any other parse error prints the
+// error and the usage on standard error with status 2.
+int ReportParseError(const CLI::App& app, const CLI::ParseError& e) {
+  if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+  std::cerr << e.what() << "\n\n" << app.help();
+  return kExitUsage;
+}
+
+int RunCommand(const CLI::App& app, const Arguments& args) {
+  if (app.got_subcommand("structure")) {
+    cli::RunStructure(args.pdf);
+    return 0;
+  }
+#ifdef FOLIOSCOPE_CLI_WITH_REPORT
+  if (app.got_subcommand("report")) {
+    cli::RunReport(args.pdf, args.output);
+    return 0;
+  }
+  if (app.got_subcommand("bookmarks")) {
+    cli::RunBookmarks(args.pdf, args.csvMode, args.output);
+    return 0;
+  }
+  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders);
+#else
+  return kExitUsage;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Folioscope: inspects PDF files (up to version 1.4) without rendering them.",
+               "folioscope-cli"};
+  app.set_version_flag("--version", "folioscope-cli " FOLIOSCOPE_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "Usage of the commands:\n"
+      "  folioscope-cli structure PDF\n"
+      "  folioscope-cli report [-o FILE] PDF\n"
+      "  folioscope-cli bookmarks [--csv] [-o FILE] PDF\n"
+      "  folioscope-cli csv [--no-subfolders] FOLDER OUTPUT.csv\n"
+      "\n"
+      "Exit status: 0 success, 1 the file could not be analysed or the run failed,\n"
+      "2 a usage error.");
+  Arguments args;
+  AddStructure(app, args);
+#ifdef FOLIOSCOPE_CLI_WITH_REPORT
+  AddReport(app, args);
+  AddBookmarks(app, args);
+  AddCsv(app, args);
+#endif
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return ReportParseError(app, e);
+  }
+  try {
+    return RunCommand(app, args);
+  } catch (const Exception& e) {
+    cli::PrintMessage(e.Message());
+  } catch (const std::exception& e) {
+    // Out of memory and the like: the library's own text, plain ASCII.
+    cli::PrintMessage(e.what());
+  }
+  return kExitFailure;
+}

@@ -1,0 +1,21 @@
+// Runs the built folioscope-cli as a child process and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace folioscope::test {
+
+struct CliResult {
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs folioscope-cli with `args`, standard input empty, and waits for it.
+CliResult RunCli(const std::vector<std::string>& args);
+
+// The bytes of a file (empty when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace folioscope::test
