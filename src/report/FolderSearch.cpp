@@ -2,8 +2,9 @@
 //
 // Each folder is read whole and closed before its entries are visited, so the search holds at
 // most one directory open however deep the tree, and the entries are visited in name order
-// (ASCII letters folded, ties by raw bytes), as the file system the program grew up on returns
-// them. The walk keeps its own stack of folders instead of recursing.
+// (ASCII letters compared as upper case, so "_" sorts after them; ties by raw bytes), as the
+// file system the program grew up on returns them. The walk keeps its own stack of folders
+// instead of recursing.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -29,7 +30,9 @@ struct FolderId {
   bool operator==(const FolderId&) const = default;
 };
 
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+unsigned char FoldAscii(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CsvReport.h"
+#include "PdfBuilder.h"
+#include "RecordingProgress.h"
+
+namespace folioscope {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingProgress;
+
+class FolderSearch : public ::testing::Test {
+ protected:
+  std::string Root() const { return dir_.Path().string(); }
+  void File(const std::string& name) const {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name) << "x";
+  }
+  void Folder(const std::string& name) const { fs::create_directories(dir_ / name); }
+  void Link(const std::string& name, const fs::path& target) const {
+    fs::create_symlink(target, dir_ / name);
+  }
+  // The found paths with the root and its "/" taken off.
+  std::vector<std::string> Relative(const TStringList& files) const {
+    std::vector<std::string> names;
+    for (const std::string& path : files) {
+      EXPECT_EQ(path.substr(0, Root().size() + 1), Root() + "/") << path;
+      names.push_back(path.substr(Root().size() + 1));
+    }
+    return names;
+  }
+  std::vector<std::string> Recursive(const std::string& folder) {
+    TStringList files;
+    bool cancel = false;
+    RecordingProgress progress(cancel);
+    FindFilesRecursive(".pdf", folder, files, cancel, progress);
+    EXPECT_FALSE(cancel);
+    return Relative(files);
+  }
+  std::vector<std::string> Flat(const std::string& folder) {
+    TStringList files;
+    FindPdfFiles(folder, files);
+    return Relative(files);
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(FolderSearch, VisitsEntriesInNameOrderDepthFirstAndMatchesAnyCase) {
+  for (const char* name : {"b.pdf", "A/z.pdf", "A/x.PDF", "A/y.txt", "c.Pdf", "a.pdf",
+                           "sub.pdf/inner.pdf", "notes.txt", ".hidden.pdf", "B.PDF",
+                           "a.pdf.txt", "_x.pdf", "pdf", "empty/.keep"}) {
+    File(name);
+  }
+  const std::vector<std::string> recursive = {
+      ".hidden.pdf", "A/x.PDF", "A/z.pdf", "a.pdf", "B.PDF", "b.pdf", "c.Pdf",
+      "sub.pdf/inner.pdf", "sub.pdf", "_x.pdf"};
+  const std::vector<std::string> flat = {".hidden.pdf", "a.pdf",   "B.PDF",
+                                         "b.pdf",       "c.Pdf",   "sub.pdf", "_x.pdf"};
+  // The folder text gets one "/" whether or not it ends with one.
+  for (const std::string& folder : {Root(), Root() + "/"}) {
+    EXPECT_EQ(Recursive(folder), recursive);
+    EXPECT_EQ(Flat(folder), flat);
+  }
+}
+
+TEST_F(FolderSearch, FollowsLinksButNeverAFolderAlreadyOnThePath) {
+  File("a.pdf");
+  File("d/b.pdf");
+  Link("d/up", "..");
+  Link("d/self", ".");
+  Link("loop", dir_.Path());
+  Link("cycle.pdf", ".");          // listed for its name, not searched again
+  Link("twin", "d");               // another way into d: searched, it is not on the path
+  Link("gone.pdf", "missing.pdf");  // a dangling link is an entry like any other
+  const std::vector<std::string> expected = {"a.pdf", "cycle.pdf", "d/b.pdf", "gone.pdf",
+                                             "twin/b.pdf"};
+  EXPECT_EQ(Recursive(Root()), expected);
+  EXPECT_EQ(Flat(Root()), (std::vector<std::string>{"a.pdf", "cycle.pdf", "gone.pdf"}));
+}
+
+TEST_F(FolderSearch, AStopEndsEveryLevelAfterItsCurrentEntry) {
+  File("x.pdf/1.pdf");
+  File("x.pdf/2.pdf");
+  File("y.pdf");
+  const struct {
+    int cancelOnEvents;
+    int escapeOnQuery;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, 1, {"x.pdf/1.pdf", "x.pdf"}},
+      {2, 0, {"x.pdf/1.pdf", "x.pdf"}},  // set while entering x.pdf
+      {0, 3, {"x.pdf/1.pdf", "x.pdf/2.pdf", "x.pdf"}},
+      {0, 4, {"x.pdf/1.pdf", "x.pdf/2.pdf", "x.pdf", "y.pdf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cancelOnEvents * 10 + c.escapeOnQuery);
+    TStringList files;
+    bool cancel = false;
+    RecordingProgress progress(cancel);
+    progress.cancelOnEvents = c.cancelOnEvents;
+    progress.escapeOnQuery = c.escapeOnQuery;
+    FindFilesRecursive(".pdf", Root(), files, cancel, progress);
+    EXPECT_EQ(Relative(files), c.files);
+    EXPECT_TRUE(cancel);
+  }
+}
+
+TEST_F(FolderSearch, LetsEventsRunOncePerFolderAndOnlyWithSubfolders) {
+  File("a/b/c.pdf");
+  File("a/d.txt");
+  File("e/f.pdf");
+  TStringList files;
+  bool cancel = false;
+  RecordingProgress progress(cancel);
+  FindFilesRecursive(".pdf", Root(), files, cancel, progress);
+  EXPECT_EQ(progress.eventCount, 4);  // the root, a, a/b, e
+  EXPECT_EQ(files.Count(), 2);
+}
+
+TEST_F(FolderSearch, AnEmptyOrUnreadableFolderGivesNothing) {
+  for (const std::string& folder : {std::string(), Root() + "/missing"}) {
+    TStringList files;
+    bool cancel = false;
+    RecordingProgress progress(cancel);
+    FindFilesRecursive(".pdf", folder, files, cancel, progress);
+    FindPdfFiles(folder, files);
+    EXPECT_EQ(files.Count(), 0) << folder;
+    EXPECT_EQ(progress.eventCount, 1) << folder;
+  }
+}
+
+TEST_F(FolderSearch, MatchesTheExtensionGivenIgnoringLetterCase) {
+  File("a.txt");
+  File("b.TXT");
+  File("c.pdf");
+  File("d.txt.bak");
+  File("e");
+  TStringList files;
+  bool cancel = false;
+  RecordingProgress progress(cancel);
+  FindFilesRecursive(".Txt", Root(), files, cancel, progress);
+  EXPECT_EQ(Relative(files), (std::vector<std::string>{"a.txt", "b.TXT"}));
+}
+
+}  // namespace
+}  // namespace folioscope

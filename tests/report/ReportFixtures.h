@@ -1,0 +1,39 @@
+// Small PDF files shared by the report and batch tests, each showing one kind of document the
+// report must present: full information with an outline, encrypted, Japanese texts, no
+// information dictionary, no page count, no media box, a title with quotes and a line break,
+// and one that is not a PDF file at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace folioscope::test {
+
+struct ReportFixture {
+  std::string name;   // file name, also the case name
+  std::string bytes;  // the whole file
+};
+
+// Title, subject, author, keywords, creator, producer and both dates; A4, two pages, version
+// 1.3, tagged; an outline of Chapter 1 (with Section 1.1) and Chapter 2. Exactly 12,345 bytes.
+ReportFixture FullInfoPdf();
+// The same information and outline behind a trailer /Encrypt.
+ReportFixture EncryptedPdf();
+// A UTF-16 title (日本語), an author in code page 932 bytes (日本), and the same two kinds of
+// bookmark title.
+ReportFixture JapanesePdf();
+// No /Info; a landscape [0 0 842 595] box; the only cross-reference section at byte 173, so
+// the file counts as optimized for web view.
+ReportFixture NoInfoWebPdf();
+// A page-tree root without /Count.
+ReportFixture NoPageCountPdf();
+// A page without /MediaBox and no ancestor with one.
+ReportFixture NoMediaBoxPdf();
+// A title with double quotes and an escaped line break, a subject holding only quotes.
+ReportFixture QuotesAndBreakPdf();
+// Bytes that are not a PDF file.
+ReportFixture NotAPdf();
+// An outline whose second item runs into the end of the file without "endobj".
+ReportFixture TruncatedOutlinePdf();
+
+}  // namespace folioscope::test
