@@ -1,0 +1,87 @@
+#include "DialogEx.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStringList>
+#include <string_view>
+
+#include "UiText.h"
+
+namespace folioscope {
+namespace {
+
+constexpr std::string_view kHelpText = "ヘルプ(&H)";
+
+QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+std::string ToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+TOpenDialogEx::TOpenDialogEx(QWidget* owner)
+    : QObject(owner), owner_(owner), helpText_(Utf8ToCp932(kHelpText)) {}
+
+TOpenDialogEx::~TOpenDialogEx() = default;
+
+QString TOpenDialogEx::QtFilter(const std::string& filter) {
+  const QStringList parts = FromCp932(filter).split(QLatin1Char('|'));
+  QStringList entries;
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    // A description without its pattern stands for every file.
+    QString patterns = i + 1 < parts.size() ? parts[i + 1] : QStringLiteral("*");
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    entries << parts[i] + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+  }
+  return filter.empty() ? QString() : entries.join(QStringLiteral(";;"));
+}
+
+void TOpenDialogEx::DoHelp() {
+  if (onHelp_) onHelp_(*this);
+}
+
+void TOpenDialogEx::AddHelpButton(QFileDialog& dialog) {
+  auto* box = dialog.findChild<QDialogButtonBox*>();
+  if (box == nullptr) return;
+  QPushButton* help = box->addButton(FromCp932(helpText_), QDialogButtonBox::HelpRole);
+  help->setObjectName(QStringLiteral("HelpButton"));
+  help->setVisible(showHelp_);
+  connect(help, &QPushButton::clicked, this, [this] { DoHelp(); });
+}
+
+void TOpenDialogEx::Prepare(QFileDialog& dialog) {
+  dialog.setObjectName(objectName());
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(IsSaveDialog() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt_);
+  if (!title_.empty()) dialog.setWindowTitle(FromCp932(title_));
+  if (!filter_.empty()) dialog.setNameFilter(QtFilter(filter_));
+  dialog.setDefaultSuffix(FromNative(defaultExt_));
+  const QFileInfo proposed(FromNative(fileName_));
+  const bool hasFolder = fileName_.find('/') != std::string::npos;
+  if (hasFolder) {
+    dialog.setDirectory(proposed.absolutePath());
+  } else if (!initialDir_.empty()) {
+    dialog.setDirectory(FromNative(initialDir_));
+  }
+  if (!fileName_.empty()) dialog.selectFile(proposed.fileName());
+  AddHelpButton(dialog);
+}
+
+bool TOpenDialogEx::Execute() {
+  QFileDialog dialog(owner_);
+  Prepare(dialog);
+  dialog_ = &dialog;
+  const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  dialog_ = nullptr;
+  if (!confirmed) return false;
+  const QString chosen = dialog.selectedFiles().first();
+  fileName_ = ToNative(chosen);
+  initialDir_ = ToNative(QFileInfo(chosen).absolutePath());
+  return true;
+}
+
+}  // namespace folioscope

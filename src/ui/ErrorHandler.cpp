@@ -1,0 +1,24 @@
+#include "ErrorHandler.h"
+
+#include <QApplication>
+
+#include "Errors.h"
+#include "MessageBox.h"
+
+namespace folioscope {
+
+std::string ApplicationErrorText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+    return message + ".";
+  }
+  return message;
+}
+
+void ShowApplicationError(const std::exception& e) {
+  const auto* ours = dynamic_cast<const Exception*>(&e);
+  const std::string message = ours != nullptr ? ours->Message() : std::string(e.what());
+  MessageBoxes().Show(QApplication::activeWindow(), ApplicationErrorText(message), "Folioscope",
+                      TMsgIcon::Error);
+}
+
+}  // namespace folioscope

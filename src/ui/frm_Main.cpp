@@ -1,0 +1,612 @@
+#include "frm_Main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "CodePage932.h"
+#include "DialogEx.h"
+#include "DocumentReport.h"
+#include "ErrorHandler.h"
+#include "Icons.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "ReportMemo.h"
+#include "StatusPanels.h"
+#include "Stream.h"
+#include "UiText.h"
+#include "m_Link.h"
+
+namespace folioscope {
+namespace {
+
+// Captions and hints of the components.
+constexpr std::string_view kFile1 = "ファイル(&F)";
+constexpr std::string_view kPDF1 = "ファイルを開く";
+constexpr std::string_view kPDF1Hint = "PDFファイルを開く";
+constexpr std::string_view kExit1 = "アプリケーションの終了(&E)";
+constexpr std::string_view kExit1Hint = "アプリケーションの終了";
+constexpr std::string_view kE1 = "設定(&E)";
+constexpr std::string_view kN2 = "しおり";
+constexpr std::string_view kB1 = "デフォルト";
+constexpr std::string_view kB2 = "CSV形式で読み込む";
+constexpr std::string_view kN7 = "おまけ";
+constexpr std::string_view kCSVReport1 = "【 CSV Report 】 文書情報の一括CSV変換";
+constexpr std::string_view kCSVReport1Hint = "文書情報の一括CSV変換";
+constexpr std::string_view kHelp1 = "ヘルプ(&H)";
+constexpr std::string_view kContents1 = "ReadMe.txt";
+constexpr std::string_view kContents1Hint = "ヘルプファイルを開く";
+constexpr std::string_view kGoHome = "最新版の入手";
+constexpr std::string_view kGoHomeHint = "最新版を入手する";
+constexpr std::string_view kToolButton1Hint = "ファイルを開く";
+constexpr std::string_view kToolButton3Hint = "ヘルプ";
+constexpr std::string_view kToolButton4Hint = "ホームページへ";
+constexpr std::string_view kSaveHint = "ファイルに保存";
+constexpr std::string_view kCopyHint = "クリップボードにコピー";
+constexpr std::string_view kTabSheet1 = "文書情報";
+constexpr std::string_view kTabSheet2 = "しおり";
+
+// Messages, status texts and filters.
+constexpr std::string_view kLoadFailed = "このファイルは破損しているか対応できない形式です。";
+constexpr std::string_view kEncryptedNotice =
+    "PDFファイルが暗号化されているため一部の情報が取得できませんでした。";
+constexpr std::string_view kEncrypted = "暗号化";
+constexpr std::string_view kBookmarkCount = "しおりの数 : ";
+constexpr std::string_view kPdfFilter = "PDF - Portable Document Format|*.pdf";
+constexpr std::string_view kTextFilter = "TXT - テキストファイル|*.txt";
+constexpr std::string_view kCsvFilter = "CSV - CSVファイル|*.csv";
+
+// The placement in the INI file.
+constexpr char kSection[] = "frmMain";
+constexpr int32_t kDefaultLeft = 50;
+constexpr int32_t kDefaultTop = 50;
+constexpr int32_t kDefaultWidth = 670;
+constexpr int32_t kDefaultHeight = 477;
+
+// A dropped name is taken into a buffer of 2080 bytes, so longer names are cut.
+constexpr size_t kDropNameLimit = 2079;
+// Panel 1 of StatusBar2, the bookmark count, keeps the rightmost pixels of the bar.
+constexpr int kCountPanelWidth = 100;
+constexpr int kStripWidth = 31;
+
+// The window disabled for the lifetime of the object, enabled again on every way out.
+class TDisabledWindow {
+ public:
+  explicit TDisabledWindow(QWidget& window) : window_(window) { window_.setEnabled(false); }
+  ~TDisabledWindow() { window_.setEnabled(true); }
+  TDisabledWindow(const TDisabledWindow&) = delete;
+  TDisabledWindow& operator=(const TDisabledWindow&) = delete;
+
+ private:
+  QWidget& window_;
+};
+
+// The wait cursor for the lifetime of the object.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// ASCII letters compared without case; every other byte exactly.
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The last element of a "/"-separated path.
+std::string LastPathElement(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text from the last "." of the last path element; empty when it has none.
+std::string ExtensionOf(const std::string& path) {
+  const std::string name = LastPathElement(path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// A regular file (a symbolic link counts as its target); folders and other kinds do not.
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                    QStringLiteral("sans-serif")});
+  font.setPixelSize(12);
+  return font;
+}
+
+QAction* NewAction(QWidget* owner, const char* name, std::string_view caption,
+                   std::string_view hint) {
+  auto* action = new QAction(Label(caption), owner);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setStatusTip(Label(hint));
+  return action;
+}
+
+QMenu* NewMenu(QWidget* parent, const char* name, std::string_view caption) {
+  auto* menu = new QMenu(Label(caption), parent);
+  menu->setObjectName(QString::fromLatin1(name));
+  return menu;
+}
+
+void NameSeparator(QAction* separator, const char* name) {
+  separator->setObjectName(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines) {
+  memo.SetCp932Text(lines.Text());
+}
+
+TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(parent, IniPathForExecutable()) {}
+
+TfrmMain::TfrmMain(QWidget* parent, std::string iniPath)
+    : QMainWindow(parent), iniPath_(std::move(iniPath)) {
+  setObjectName(QStringLiteral("frmMain"));
+  CreateComponents();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+void TfrmMain::CreateActions() {
+  PDF1 = NewAction(this, "PDF1", kPDF1, kPDF1Hint);
+  PDF1->setIcon(ImageList1(kImageOpen));
+  PDF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(PDF1, &QAction::triggered, this, [this] { ToolButton1Click(); });
+
+  Exit1 = NewAction(this, "Exit1", kExit1, kExit1Hint);
+  Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+
+  B1 = NewAction(this, "B1", kB1, kB1);
+  B2 = NewAction(this, "B2", kB2, kB2);
+  auto* mode = new QActionGroup(this);
+  for (QAction* item : {B1, B2}) {
+    item->setCheckable(true);
+    mode->addAction(item);
+  }
+  B1->setChecked(true);
+  connect(B1, &QAction::triggered, this, [this] { B1Click(); });
+  connect(B2, &QAction::triggered, this, [this] { B2Click(); });
+
+  CSVReport1 = NewAction(this, "CSVReport1", kCSVReport1, kCSVReport1Hint);
+  connect(CSVReport1, &QAction::triggered, this, [this] { CSVReport1Click(); });
+
+  Contents1 = NewAction(this, "Contents1", kContents1, kContents1Hint);
+  Contents1->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(Contents1, &QAction::triggered, this, [this] { Contents1Click(); });
+
+  GoHome = NewAction(this, "GoHome", kGoHome, kGoHomeHint);
+  GoHome->setIcon(ImageList1(kImageHome));
+  connect(GoHome, &QAction::triggered, this, [this] { GoHomeClick(); });
+}
+
+void TfrmMain::CreateMenu() {
+  menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+  QMenu* file1 = NewMenu(this, "File1", kFile1);
+  file1->addAction(PDF1);
+  NameSeparator(file1->addSeparator(), "N1");
+  file1->addAction(Exit1);
+
+  QMenu* e1 = NewMenu(this, "E1", kE1);
+  QMenu* n2 = NewMenu(e1, "N2", kN2);
+  n2->addAction(B1);
+  n2->addAction(B2);
+  e1->addMenu(n2);
+
+  QMenu* n7 = NewMenu(this, "N7", kN7);
+  n7->addAction(CSVReport1);
+
+  QMenu* help1 = NewMenu(this, "Help1", kHelp1);
+  help1->addAction(Contents1);
+  NameSeparator(help1->addSeparator(), "N3");
+  help1->addAction(GoHome);
+
+  for (QMenu* menu : {file1, e1, n7, help1}) menuBar()->addMenu(menu);
+}
+
+void TfrmMain::CreateToolBar(QWidget* coolBar) {
+  ToolBar1 = new QToolBar(coolBar);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setIconSize(QSize(16, 16));
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  struct TButton {
+    QAction* action;
+    const char* name;
+    std::string_view hint;
+    const char* separatorName;
+  };
+  const TButton buttons[] = {{PDF1, "ToolButton1", kToolButton1Hint, "ToolButton5"},
+                             {Contents1, "ToolButton3", kToolButton3Hint, "ToolButton13"},
+                             {GoHome, "ToolButton4", kToolButton4Hint, "ToolButton2"}};
+  for (const TButton& b : buttons) {
+    ToolBar1->addAction(b.action);
+    QWidget* button = ToolBar1->widgetForAction(b.action);
+    button->setObjectName(QString::fromLatin1(b.name));
+    button->setMinimumWidth(24);
+    // The buttons carry hints of their own, shorter than their menu items'.
+    button->setToolTip(Label(b.hint));
+    button->setStatusTip(Label(b.hint));
+    QAction* separator = ToolBar1->addSeparator();
+    ToolBar1->widgetForAction(separator)->setObjectName(QString::fromLatin1(b.separatorName));
+  }
+  // The help button shows its picture, not the menu item's.
+  static_cast<QToolButton*>(ToolBar1->widgetForAction(Contents1))->setIcon(ImageList1(kImageHelp));
+}
+
+// One tab: the strip of save and copy buttons at the left, the memo beside it and the status
+// bar along the bottom of the tab.
+QWidget* TfrmMain::CreateTabSheet(int number, TReportMemo*& memo, TStatusBar*& statusBar) {
+  auto* sheet = new QWidget;
+  sheet->setObjectName(QStringLiteral("TabSheet%1").arg(number));
+  auto* strip = new QFrame(sheet);
+  strip->setObjectName(QStringLiteral("Panel%1").arg(number));
+  strip->setFixedWidth(kStripWidth);
+  auto* stripLayout = new QVBoxLayout(strip);
+  stripLayout->setContentsMargins(4, 4, 4, 4);
+  stripLayout->setSpacing(2);
+  const int firstButton = number * 2 - 1;
+  const struct {
+    QIcon glyph;
+    std::string_view hint;
+  } buttons[] = {{SaveGlyph(), kSaveHint}, {CopyGlyph(), kCopyHint}};
+  for (int i = 0; i < 2; ++i) {
+    auto* button = new QToolButton(strip);
+    button->setObjectName(QStringLiteral("SpeedButton%1").arg(firstButton + i));
+    button->setAutoRaise(true);
+    button->setIcon(buttons[i].glyph);
+    button->setToolTip(Label(buttons[i].hint));
+    button->setStatusTip(Label(buttons[i].hint));
+    button->setFocusPolicy(Qt::NoFocus);
+    stripLayout->addWidget(button);
+  }
+  stripLayout->addStretch();
+
+  memo = new TReportMemo(sheet);
+  memo->setObjectName(QStringLiteral("RichEdit%1").arg(number));
+  statusBar = new TStatusBar(number == 1 ? 1 : 2, {false, true}, sheet);
+  statusBar->setObjectName(QStringLiteral("StatusBar%1").arg(number));
+
+  auto* upper = new QHBoxLayout;
+  upper->setContentsMargins(0, 0, 0, 0);
+  upper->setSpacing(0);
+  upper->addWidget(strip);
+  upper->addWidget(memo, 1);
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(upper, 1);
+  layout->addWidget(statusBar);
+  return sheet;
+}
+
+void TfrmMain::CreateComponents() {
+  setFont(WindowFont());
+  setWindowIcon(ApplicationIcon());
+  CreateActions();
+  CreateMenu();
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // The cool bar is the band above the tabs that holds the tool bar, with a line at its top.
+  auto* coolBar = new QFrame(central);
+  coolBar->setObjectName(QStringLiteral("CoolBar1"));
+  coolBar->setFrameShape(QFrame::NoFrame);
+  auto* coolLayout = new QVBoxLayout(coolBar);
+  coolLayout->setContentsMargins(0, 0, 0, 0);
+  coolLayout->setSpacing(0);
+  auto* topLine = new QFrame(coolBar);
+  topLine->setFrameShape(QFrame::HLine);
+  topLine->setFrameShadow(QFrame::Sunken);
+  coolLayout->addWidget(topLine);
+  CreateToolBar(coolBar);
+  coolLayout->addWidget(ToolBar1);
+  layout->addWidget(coolBar);
+
+  PageControl1 = new QTabWidget(central);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  PageControl1->setFont(MemoFont());
+  PageControl1->setFocusPolicy(Qt::NoFocus);
+  PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
+  // A single space: over the tabs and the memos the hint panel goes blank.
+  PageControl1->setStatusTip(QStringLiteral(" "));
+  PageControl1->addTab(CreateTabSheet(1, RichEdit1, StatusBar1), Label(kTabSheet1));
+  PageControl1->addTab(CreateTabSheet(2, RichEdit2, StatusBar2), Label(kTabSheet2));
+  layout->addWidget(PageControl1, 1);
+  setCentralWidget(central);
+
+  StatusBar2->installEventFilter(this);
+  auto button = [this](const char* name) { return findChild<QToolButton*>(name); };
+  connect(button("SpeedButton1"), &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(button("SpeedButton2"), &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(button("SpeedButton3"), &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  connect(button("SpeedButton4"), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life of the window
+
+void TfrmMain::FormCreate() {
+  FAnalyst.reset();
+  SetCaption(std::string(MainCaption));
+  OpenDialog_ = new TOpenDialogEx(this);
+  OpenDialog_->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog_->SetFilter(Utf8ToCp932(kPdfFilter));
+  SaveDialog_ = new TSaveDialogEx(this);
+  SaveDialog_->setObjectName(QStringLiteral("SaveDialog"));
+  SaveDialog_->SetOverwritePrompt(true);
+  setAcceptDrops(true);
+  ReadPlacement();
+}
+
+// Each value is applied as soon as it is read, so a failure keeps what came before it. Left
+// and Top place the window's frame; Width and Height are the window's size without the frame
+// the window manager adds (that frame is only known once the window is on the screen).
+void TfrmMain::ReadPlacement() {
+  const TIniFile ini(iniPath_);
+  try {
+    move(ini.ReadInteger(kSection, "Left", kDefaultLeft), y());
+    move(x(), ini.ReadInteger(kSection, "Top", kDefaultTop));
+    resize(ini.ReadInteger(kSection, "Width", kDefaultWidth), height());
+    resize(width(), ini.ReadInteger(kSection, "Height", kDefaultHeight));
+    if (ini.ReadInteger(kSection, "Zoom", 0) != 0) {
+      setWindowState(windowState() | Qt::WindowMaximized);
+    }
+  } catch (const std::exception&) {
+    MessageBoxes().Beep();
+  }
+}
+
+void TfrmMain::FormShow() { SetCaption(std::string(MainCaption)); }
+
+// The stored bounds are always those of the normal window: a maximized window is restored
+// first, and its normal geometry is taken.
+void TfrmMain::FormClose() {
+  TIniFile ini(iniPath_);
+  const bool zoomed = isMaximized();
+  ini.WriteString(kSection, "Zoom", zoomed ? "1" : "0");
+  const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+  const QRect normal = zoomed ? normalGeometry() : geometry();
+  if (zoomed) showNormal();
+  const QPoint topLeft = normal.topLeft() - frameOffset;
+  ini.WriteString(kSection, "Left", std::to_string(topLeft.x()));
+  ini.WriteString(kSection, "Top", std::to_string(topLeft.y()));
+  ini.WriteString(kSection, "Width", std::to_string(normal.width()));
+  ini.WriteString(kSection, "height", std::to_string(normal.height()));
+}
+
+void TfrmMain::FormDestroy() {
+  delete OpenDialog_;
+  OpenDialog_ = nullptr;
+  delete SaveDialog_;
+  SaveDialog_ = nullptr;
+  FAnalyst.reset();
+}
+
+void TfrmMain::FormResize() {
+  StatusBar2->SetPanelWidth(0, StatusBar2->width() - kCountPanelWidth);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+// StatusBar2 gets its new width from the layout after the window's resize, and only once its
+// tab is first shown, so its panel is fitted again whenever the bar itself is resized.
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StatusBar2 && event->type() == QEvent::Resize) FormResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// Hints (status tips) of the control under the pointer or the highlighted menu item go to
+// panel 0 of the status bar of the tab in front.
+bool TfrmMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TfrmMain::ShowHint(const QString& hint) {
+  TStatusBar* bar = PageControl1->currentIndex() == 0 ? StatusBar1 : StatusBar2;
+  bar->SetPanelText(0, ToCp932(hint));
+}
+
+void TfrmMain::SetCaption(const std::string& cp932) { setWindowTitle(FromCp932(cp932)); }
+
+// ---------------------------------------------------------------------------------------------
+// Opening a file
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+// The first local file of the drop is opened once the drop itself is over, so that the program
+// the files came from is not kept waiting while the file is analysed or a box is up.
+void TfrmMain::dropEvent(QDropEvent* event) {
+  std::string name;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      name = QFile::encodeName(url.toLocalFile()).toStdString();
+      break;
+    }
+  }
+  if (name.empty()) return;
+  event->acceptProposedAction();
+  if (name.size() > kDropNameLimit) name.resize(kDropNameLimit);
+  QMetaObject::invokeMethod(this, [this, name] { WMDropFiles(name); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::WMDropFiles(const std::string& fileName) {
+  RunGuarded([&] {
+    const TDisabledWindow disabled(*this);
+    OpenPDFFile(fileName);
+  });
+}
+
+void TfrmMain::ToolButton1Click() {
+  RunGuarded([&] {
+    if (OpenDialog_->Execute()) OpenPDFFile(OpenDialog_->FileName());
+  });
+}
+
+void TfrmMain::OpenPDFFile(const std::string& fileName) {
+  const std::string target =
+      SameTextAscii(ExtensionOf(fileName), ".lnk") ? ResolveShortcut(fileName) : fileName;
+  if (!FileExists(target)) return;
+  if (!SameTextAscii(ExtensionOf(target), ".pdf")) return;
+  SetCaption(std::string(MainCaption) + " - " + Utf8ToCp932(LastPathElement(target)));
+  FAnalyst.reset();
+  FAnalyst = std::make_unique<TPDFAnalyst>();
+  RichEdit1->SetCp932Text({});
+  RichEdit2->SetCp932Text({});
+  try {
+    FAnalyst->LoadFromFile(target);
+  } catch (...) {
+    MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
+    return;
+  }
+  if (FAnalyst->ObjectCount() == 0) return;
+  ShowDocumentReport();
+}
+
+void TfrmMain::ShowDocumentReport() {
+  if (!FAnalyst) return;
+  const TDisabledWindow disabled(*this);
+  const TWaitCursor wait;
+  TStringList reportLines;
+  TStringList bookmarkLines;
+  BuildDocumentReport(*FAnalyst, !B1->isChecked(), reportLines, bookmarkLines);
+  const bool encrypted = FAnalyst->Encrypted();
+  if (encrypted) {
+    StatusBar1->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));
+    StatusBar2->SetPanelText(0, StatusBar1->PanelText(0));
+    RichEdit2->SetCp932Text(Utf8ToCp932(kEncrypted));
+  } else {
+    LoadMemoFromStrings(*RichEdit2, bookmarkLines);
+  }
+  LoadMemoFromStrings(*RichEdit1, reportLines);
+  StatusBar2->SetPanelText(1, Utf8ToCp932(kBookmarkCount) + std::to_string(bookmarkLines.Count()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TfrmMain::Exit1Click() { close(); }
+
+void TfrmMain::SaveMemo(const TReportMemo& memo, const std::string& filter,
+                        const std::string& ext) {
+  RunGuarded([&] {
+    SaveDialog_->SetFilter(filter);
+    SaveDialog_->SetDefaultExt(ext);
+    if (SaveDialog_->Execute()) SaveBytesToFile(SaveDialog_->FileName(), memo.LinesText());
+  });
+}
+
+void TfrmMain::SpeedButton1Click() { SaveMemo(*RichEdit1, Utf8ToCp932(kTextFilter), "txt"); }
+
+// The mode checked now decides, not the one the listing was made in.
+void TfrmMain::SpeedButton3Click() {
+  if (B1->isChecked()) {
+    SaveMemo(*RichEdit2, Utf8ToCp932(kTextFilter), "txt");
+  } else {
+    SaveMemo(*RichEdit2, Utf8ToCp932(kCsvFilter), "csv");
+  }
+}
+
+// The clipboard takes Unicode text: the code page 932 text up to its first zero byte, converted.
+void TfrmMain::CopyMemo(const TReportMemo& memo) {
+  std::string text = memo.LinesText();
+  if (text.empty()) return;
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  QGuiApplication::clipboard()->setText(FromCp932(text));
+}
+
+void TfrmMain::SpeedButton2Click() { CopyMemo(*RichEdit1); }
+
+void TfrmMain::SpeedButton4Click() { CopyMemo(*RichEdit2); }
+
+void TfrmMain::B1Click() {
+  B1->setChecked(true);
+  B2->setChecked(false);
+}
+
+void TfrmMain::B2Click() {
+  B1->setChecked(false);
+  B2->setChecked(true);
+}
+
+// The dialog is not modal; this window stays disabled until the dialog enables it on closing.
+void TfrmMain::CSVReport1Click() {
+  if (csvReportDialog_ == nullptr) return;
+  setEnabled(false);
+  csvReportDialog_->show();
+  csvReportDialog_->raise();
+  csvReportDialog_->activateWindow();
+}
+
+void TfrmMain::Contents1Click() {
+  const std::string path = ExecutableDir() + "/readme.txt";
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+}
+
+void TfrmMain::GoHomeClick() {
+  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePageUrl.data(),
+                                                      static_cast<qsizetype>(kHomePageUrl.size()))));
+}
+
+}  // namespace folioscope

@@ -1,0 +1,129 @@
+// The main window: opens a PDF file from the open dialog or a drop, shows its document report
+// and bookmark listing on two tabs, saves and copies them, switches the bookmark mode, keeps
+// its placement in the INI file beside the executable and starts the batch CSV report dialog.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "PDFAnalyst.h"
+#include "StringList.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace folioscope {
+
+class TOpenDialogEx;
+class TSaveDialogEx;
+class TReportMemo;
+class TStatusBar;
+
+// The caption while no file is shown; a file's name follows it after " - ".
+inline constexpr std::string_view MainCaption = "Folioscope v1.20";
+// The product's home page, opened by GoHomeClick.
+inline constexpr std::string_view kHomePageUrl = "https://folioscope.example.org/";
+
+// Replaces the whole text of `memo` by the lines of `lines`, each followed by CR LF, in one
+// step (an entry holding CR or LF shows as more than one line).
+void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines);
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Runs FormCreate with the INI file beside the executable.
+  explicit TfrmMain(QWidget* parent = nullptr);
+  // The same with the placement kept in `iniPath` (native path).
+  TfrmMain(QWidget* parent, std::string iniPath);
+  ~TfrmMain() override;
+
+  // The save dialog every save command shares; users set its filter and default extension.
+  TSaveDialogEx* SaveDialog() const { return SaveDialog_; }
+  TOpenDialogEx* OpenDialog() const { return OpenDialog_; }
+  // The batch CSV report dialog that CSVReport1Click shows (not owned). It must enable this
+  // window again when it closes.
+  void SetCsvReportDialog(QWidget* dialog) { csvReportDialog_ = dialog; }
+
+  // Opens one file by name (native path): follows a ".lnk" shortcut, ignores a name that is not
+  // an existing ".pdf" file, loads it and shows its report. A load failure shows the fixed
+  // "Error" box; a failure of the report leaves to the caller.
+  void OpenPDFFile(const std::string& fileName);
+  // Builds the report of the current analyzer into the memos and the status bars, with the
+  // window disabled and the wait cursor shown meanwhile (both restored on every way out).
+  void ShowDocumentReport();
+
+  // The analyzer of the file shown last; null before the first file.
+  const TPDFAnalyst* Analyst() const { return FAnalyst.get(); }
+  const std::string& IniPath() const { return iniPath_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Construction of the form's components.
+  void CreateActions();
+  void CreateMenu();
+  void CreateToolBar(QWidget* coolBar);
+  QWidget* CreateTabSheet(int number, TReportMemo*& memo, TStatusBar*& statusBar);
+  void CreateComponents();
+
+  // Event handlers, named after their component and event.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void FormResize();
+  void WMDropFiles(const std::string& fileName);
+  void ToolButton1Click();
+  void Exit1Click();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void B1Click();
+  void B2Click();
+  void CSVReport1Click();
+  void Contents1Click();
+  void GoHomeClick();
+
+  void ReadPlacement();
+  void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
+  void CopyMemo(const TReportMemo& memo);
+  void ShowHint(const QString& hint);
+  void SetCaption(const std::string& cp932);
+
+  std::string iniPath_;
+  std::unique_ptr<TPDFAnalyst> FAnalyst;
+  TOpenDialogEx* OpenDialog_ = nullptr;
+  TSaveDialogEx* SaveDialog_ = nullptr;
+  QWidget* csvReportDialog_ = nullptr;
+
+  QAction* PDF1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* B1 = nullptr;
+  QAction* B2 = nullptr;
+  QAction* CSVReport1 = nullptr;
+  QAction* Contents1 = nullptr;
+  QAction* GoHome = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  TReportMemo* RichEdit1 = nullptr;
+  TReportMemo* RichEdit2 = nullptr;
+  TStatusBar* StatusBar1 = nullptr;
+  TStatusBar* StatusBar2 = nullptr;
+};
+
+}  // namespace folioscope
