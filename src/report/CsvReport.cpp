@@ -113,8 +113,8 @@ std::string Line(std::string_view label, std::string_view value) {
 }
 
 // The summary lines, then (when any file failed) the heading of the error list and the paths.
-TStringList ComposeLog(const std::string& folder, const std::string& outputPath,
-                       int32_t fileCount, const TStringList& errors, uint32_t startTick) {
+TStringList ComposeLog(const std::string& folder, const std::string& outputPath, int32_t fileCount,
+                       const TStringList& errors, uint32_t startTick) {
   TStringList log;
   log.Add("% " + FormatLogTimestamp());
   log.Add(std::string(kRule));
@@ -154,8 +154,8 @@ std::string LogPathFor(const std::string& outputPath) {
   return outputPath.substr(0, dot) + ".log";
 }
 
-void RunCsvReport(const std::string& folder, const std::string& outputPath,
-                  bool includeSubfolders, bool& cancel, TCsvReportProgress& progress) {
+void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
+                  bool& cancel, TCsvReportProgress& progress) {
   TPDFAnalyst analyst;  // holds the last file open until the run ends
   TStringList files;
   TStringList rows;
@@ -175,7 +175,8 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath,
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
   AnalyseFiles(analyst, files, rows, errors, cancel, progress);
   rows.SaveToFile(outputPath);
-  ComposeLog(folder, outputPath, files.Count(), errors, startTick).SaveToFile(LogPathFor(outputPath));
+  ComposeLog(folder, outputPath, files.Count(), errors, startTick)
+      .SaveToFile(LogPathFor(outputPath));
 }
 
 }  // namespace folioscope

@@ -38,8 +38,8 @@ class TCsvReportProgress {
 // what was gathered. A file that fails to analyze is listed in the log and never stops the run.
 // Raises EFCreateError when the CSV file or the log cannot be created (no log is written when
 // the CSV file failed).
-void RunCsvReport(const std::string& folder, const std::string& outputPath,
-                  bool includeSubfolders, bool& cancel, TCsvReportProgress& progress);
+void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
+                  bool& cancel, TCsvReportProgress& progress);
 
 // Appends folder + name of every entry of `folder` (files and folders alike) whose name ends
 // in ".pdf" in any letter case, in name order. "/" is put after the folder unless it ends with
@@ -51,8 +51,8 @@ void FindPdfFiles(const std::string& folder, TStringList& files);
 // `extension` ignoring ASCII letter case appended. Lets window messages run once per folder;
 // after every entry, Escape or a set `cancel` sets `cancel` and ends the whole search. A folder
 // already on the current path (reached again through a symbolic link) is not searched again.
-void FindFilesRecursive(const std::string& extension, const std::string& folder,
-                        TStringList& files, bool& cancel, TCsvReportProgress& progress);
+void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
+                        bool& cancel, TCsvReportProgress& progress);
 
 // Lets window messages run, then shows the bar's range and position and the label
 // "position/maximum".

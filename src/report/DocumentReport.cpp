@@ -41,16 +41,22 @@ void AddInfoLines(TPDFAnalyst& analyst, const TFolioscope& record, TStringList& 
     return;
   }
   const std::array<std::string, 8> values = {
-      record.Title(),   record.Subject(),  record.Author(),
-      record.Keywords(), record.Creator(), record.Producer(),
-      FormatPDFDate(record.CreationDate()), FormatPDFDate(record.ModDate()),
+      record.Title(),
+      record.Subject(),
+      record.Author(),
+      record.Keywords(),
+      record.Creator(),
+      record.Producer(),
+      FormatPDFDate(record.CreationDate()),
+      FormatPDFDate(record.ModDate()),
   };
   for (size_t i = 0; i < values.size(); ++i) lines.Add(Cp(kInfoLabels[i]) + values[i]);
 }
 
 void AddFileLines(TPDFAnalyst& analyst, TStringList& lines) {
   // The size is shown as the 32-bit signed count the report has always used.
-  const auto size = static_cast<int32_t>(analyst.Stream() != nullptr ? analyst.Stream()->Size() : 0);
+  const auto size =
+      static_cast<int32_t>(analyst.Stream() != nullptr ? analyst.Stream()->Size() : 0);
   const TPDFRect& box = analyst.MediaBox();
   const std::string millimetres = Cp(kMillimetres);
   lines.Add(Cp(kFileSize) + FormatThousands(size) + Cp(kBytes));

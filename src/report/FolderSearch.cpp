@@ -128,8 +128,8 @@ void FindPdfFiles(const std::string& folder, TStringList& files) {
   }
 }
 
-void FindFilesRecursive(const std::string& extension, const std::string& folder,
-                        TStringList& files, bool& cancel, TCsvReportProgress& progress) {
+void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
+                        bool& cancel, TCsvReportProgress& progress) {
   std::vector<SearchFrame> stack;
   if (folder.empty()) {
     progress.ProcessEvents();

@@ -60,7 +60,8 @@ void ExpectLogHeader(const std::vector<std::string>& log, const std::string& fol
   EXPECT_EQ(log[3], Cp("%  出力             : " + output));
   EXPECT_EQ(log[4], Cp("%  PDFファイル数    : " + std::to_string(files)));
   EXPECT_EQ(log[5], Cp("%  エラーファイル数 : " + std::to_string(errors)));
-  EXPECT_TRUE(std::regex_match(Cp932ToUtf8(log[6]), std::regex("%  所要時間         : \\d+ ミリ秒")))
+  EXPECT_TRUE(
+      std::regex_match(Cp932ToUtf8(log[6]), std::regex("%  所要時間         : \\d+ ミリ秒")))
       << Cp932ToUtf8(log[6]);
   EXPECT_EQ(log[7], kRule);
   EXPECT_EQ(log[8], "");
@@ -88,7 +89,7 @@ class CsvReportRun : public ::testing::Test {
 
 TEST_F(CsvReportRun, WritesOneLinePerFileAndALogWithoutErrorList) {
   const test::ReportFixture fixtures[] = {
-      test::EncryptedPdf(),  test::FullInfoPdf(),   test::JapanesePdf(), test::NoMediaBoxPdf(),
+      test::EncryptedPdf(),   test::FullInfoPdf(),  test::JapanesePdf(),      test::NoMediaBoxPdf(),
       test::NoPageCountPdf(), test::NoInfoWebPdf(), test::QuotesAndBreakPdf()};
   for (const auto& f : fixtures) Put(f.name == "japanese.pdf" ? "日本語.pdf" : f.name, f.bytes);
   const auto size = [&](int i) { return std::to_string(fixtures[i].bytes.size()); };
@@ -98,22 +99,32 @@ TEST_F(CsvReportRun, WritesOneLinePerFileAndALogWithoutErrorList) {
   Run(false, Output());
 
   const std::vector<std::string> expected = {
-      Cp("\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"" +
+      Cp("\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\",\"暗号化\","
+         "\"" +
          size(0) + "\",\"はい\",\"1.4\",\"210x297\",\"2\",\"いいえ\",\"いいえ\",\"" + in +
          "encrypted.pdf\","),
       Cp("\"Plain Title\",\"Sub\",\"Ann\",\"k1, k2\",\"Writer\",\"Maker 1.0\","
          "\"2003.04.05 06:07:08\",\"2004.01.01 12:00:00\",\"12,345\",\"いいえ\",\"1.3\","
-         "\"210x297\",\"2\",\"いいえ\",\"はい\",\"" + in + "full.pdf\","),
-      Cp("\"No box\",,,,,,,,\"" + size(3) + "\",\"いいえ\",\"1.4\",\"0x0\",\"1\",\"いいえ\","
-         "\"いいえ\",\"" + in + "nobox.pdf\","),
-      Cp("\"No count\",,,,,,,,\"" + size(4) + "\",\"いいえ\",\"1.4\",\"210x297\",\"-1\","
-         "\"いいえ\",\"いいえ\",\"" + in + "nocount.pdf\","),
+         "\"210x297\",\"2\",\"いいえ\",\"はい\",\"" +
+         in + "full.pdf\","),
+      Cp("\"No box\",,,,,,,,\"" + size(3) +
+         "\",\"いいえ\",\"1.4\",\"0x0\",\"1\",\"いいえ\","
+         "\"いいえ\",\"" +
+         in + "nobox.pdf\","),
+      Cp("\"No count\",,,,,,,,\"" + size(4) +
+         "\",\"いいえ\",\"1.4\",\"210x297\",\"-1\","
+         "\"いいえ\",\"いいえ\",\"" +
+         in + "nocount.pdf\","),
       Cp(",,,,,,,,\"" + size(5) + "\",\"いいえ\",\"1.4\",\"297x210\",\"1\",\"はい\",\"いいえ\",\"" +
          in + "noinfo.pdf\","),
-      Cp("\"Say \"\"hi\"\"\",\"\"\"\"\"\",,,,,,,\"" + size(6) + "\",\"いいえ\",\"1.4\","
-         "\"210x297\",\"2\",\"いいえ\",\"いいえ\",\"" + in + "quotes.pdf\","),
-      Cp("\"日本語\",,\"日本\",,,,,,\"" + size(2) + "\",\"いいえ\",\"1.4\",\"216x279\",\"1\","
-         "\"いいえ\",\"いいえ\",\"" + in + "日本語.pdf\","),
+      Cp("\"Say \"\"hi\"\"\",\"\"\"\"\"\",,,,,,,\"" + size(6) +
+         "\",\"いいえ\",\"1.4\","
+         "\"210x297\",\"2\",\"いいえ\",\"いいえ\",\"" +
+         in + "quotes.pdf\","),
+      Cp("\"日本語\",,\"日本\",,,,,,\"" + size(2) +
+         "\",\"いいえ\",\"1.4\",\"216x279\",\"1\","
+         "\"いいえ\",\"いいえ\",\"" +
+         in + "日本語.pdf\","),
   };
   EXPECT_EQ(CrLfLines(ReadAll(Output())), expected);
 
@@ -190,7 +201,8 @@ TEST_F(CsvReportRun, ProgressRoundsHalvesUpAndEndsAtOneHundred) {
       {1, {"100/100"}},
       {3, {"0/100", "50/100", "100/100"}},
       {4, {"0/100", "33/100", "67/100", "100/100"}},
-      {9, {"0/100", "13/100", "25/100", "38/100", "50/100", "63/100", "75/100", "88/100", "100/100"}},
+      {9,
+       {"0/100", "13/100", "25/100", "38/100", "50/100", "63/100", "75/100", "88/100", "100/100"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
@@ -299,10 +311,10 @@ TEST(LogPath, ReplacesTheExtensionOfTheFileNameOnly) {
     const char* output;
     const char* log;
   } cases[] = {
-      {"/tmp/out.csv", "/tmp/out.log"},   {"out.tar.csv", "out.tar.log"},
-      {"/tmp/out", "/tmp/out.log"},       {"/tmp/v1.2/out", "/tmp/v1.2/out.log"},
-      {"/tmp/.csv", "/tmp/.log"},         {"/tmp/out.", "/tmp/out.log"},
-      {"/tmp/out.LOG", "/tmp/out.log"},   {"/tmp/out.log", "/tmp/out.log.log"},
+      {"/tmp/out.csv", "/tmp/out.log"}, {"out.tar.csv", "out.tar.log"},
+      {"/tmp/out", "/tmp/out.log"},     {"/tmp/v1.2/out", "/tmp/v1.2/out.log"},
+      {"/tmp/.csv", "/tmp/.log"},       {"/tmp/out.", "/tmp/out.log"},
+      {"/tmp/out.LOG", "/tmp/out.log"}, {"/tmp/out.log", "/tmp/out.log.log"},
       {"out.log", "out.log.log"},
   };
   for (const auto& c : cases) EXPECT_EQ(LogPathFor(c.output), c.log) << c.output;

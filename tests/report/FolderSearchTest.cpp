@@ -53,16 +53,16 @@ class FolderSearch : public ::testing::Test {
 };
 
 TEST_F(FolderSearch, VisitsEntriesInNameOrderDepthFirstAndMatchesAnyCase) {
-  for (const char* name : {"b.pdf", "A/z.pdf", "A/x.PDF", "A/y.txt", "c.Pdf", "a.pdf",
-                           "sub.pdf/inner.pdf", "notes.txt", ".hidden.pdf", "B.PDF",
-                           "a.pdf.txt", "_x.pdf", "pdf", "empty/.keep"}) {
+  for (const char* name :
+       {"b.pdf", "A/z.pdf", "A/x.PDF", "A/y.txt", "c.Pdf", "a.pdf", "sub.pdf/inner.pdf",
+        "notes.txt", ".hidden.pdf", "B.PDF", "a.pdf.txt", "_x.pdf", "pdf", "empty/.keep"}) {
     File(name);
   }
   const std::vector<std::string> recursive = {
-      ".hidden.pdf", "A/x.PDF", "A/z.pdf", "a.pdf", "B.PDF", "b.pdf", "c.Pdf",
-      "sub.pdf/inner.pdf", "sub.pdf", "_x.pdf"};
-  const std::vector<std::string> flat = {".hidden.pdf", "a.pdf",   "B.PDF",
-                                         "b.pdf",       "c.Pdf",   "sub.pdf", "_x.pdf"};
+      ".hidden.pdf", "A/x.PDF", "A/z.pdf",           "a.pdf",   "B.PDF",
+      "b.pdf",       "c.Pdf",   "sub.pdf/inner.pdf", "sub.pdf", "_x.pdf"};
+  const std::vector<std::string> flat = {".hidden.pdf", "a.pdf",   "B.PDF", "b.pdf",
+                                         "c.Pdf",       "sub.pdf", "_x.pdf"};
   // The folder text gets one "/" whether or not it ends with one.
   for (const std::string& folder : {Root(), Root() + "/"}) {
     EXPECT_EQ(Recursive(folder), recursive);
@@ -76,8 +76,8 @@ TEST_F(FolderSearch, FollowsLinksButNeverAFolderAlreadyOnThePath) {
   Link("d/up", "..");
   Link("d/self", ".");
   Link("loop", dir_.Path());
-  Link("cycle.pdf", ".");          // listed for its name, not searched again
-  Link("twin", "d");               // another way into d: searched, it is not on the path
+  Link("cycle.pdf", ".");           // listed for its name, not searched again
+  Link("twin", "d");                // another way into d: searched, it is not on the path
   Link("gone.pdf", "missing.pdf");  // a dangling link is an entry like any other
   const std::vector<std::string> expected = {"a.pdf", "cycle.pdf", "d/b.pdf", "gone.pdf",
                                              "twin/b.pdf"};

@@ -23,7 +23,9 @@ class RecordingProgress : public TCsvReportProgress {
   std::vector<std::string> labels;
   int eventCount = 0;
 
-  void SetCaption(const std::string& text) override { calls.push_back("caption " + Cp932ToUtf8(text)); }
+  void SetCaption(const std::string& text) override {
+    calls.push_back("caption " + Cp932ToUtf8(text));
+  }
   void ShowSearching() override { calls.push_back("searching"); }
   void ShowAnalysing() override { calls.push_back("analysing"); }
   void SetProgress(int32_t minimum, int32_t maximum, int32_t position,

@@ -42,9 +42,8 @@ std::string Document(const std::string& version, const std::string& info, bool o
 std::string FullInfoOfSize(size_t size) {
   std::string padding;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string bytes =
-        Document("1.3", kFullInfo, true, "", padding, "/Count 2", "/MediaBox [0 0 595 842]",
-                 "/StructTreeRoot 3 0 R");
+    const std::string bytes = Document("1.3", kFullInfo, true, "", padding, "/Count 2",
+                                       "/MediaBox [0 0 595 842]", "/StructTreeRoot 3 0 R");
     if (bytes.size() == size) return bytes;
     const auto missing = static_cast<int64_t>(size) - static_cast<int64_t>(bytes.size());
     const auto length = static_cast<int64_t>(padding.size()) + missing;
