@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
+
+#include "LinkLayout.h"
 
 namespace folioscope {
 
@@ -117,10 +121,20 @@ bool Exists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(path, error);
 }
 
-std::string ReadTarget(const std::string& fileName) {
+// Whether the file is a regular file whose link layout fits it (LinkLayout.h). A folder, a pipe
+// or a device named *.lnk is no link; opening a pipe could block.
+bool LooksLikeLink(const std::string& fileName) {
   std::error_code error;
-  // A folder, a pipe or a device named *.lnk is no link; opening a pipe could block.
-  if (!std::filesystem::is_regular_file(fileName, error)) return {};
+  if (!std::filesystem::is_regular_file(fileName, error)) return false;
+  const auto size = std::filesystem::file_size(fileName, error);
+  if (error || size > static_cast<uintmax_t>(kMaxLinkFileSize)) return false;
+  std::ifstream in(fileName, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && LinkSizesFit(bytes);
+}
+
+std::string ReadTarget(const std::string& fileName) {
+  if (!LooksLikeLink(fileName)) return {};
   LinkReader reader;
   if (!reader.Open(fileName)) return {};
   const std::string local =

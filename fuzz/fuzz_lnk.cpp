@@ -1,0 +1,38 @@
+// Arbitrary bytes as a shell-link file: resolving it must neither crash nor leak, and a link
+// that names no path must give an empty text, never the link's own name.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "m_Link.h"
+
+namespace {
+
+// One file per process, rewritten for every input (the name must end in ".lnk" to be read) and
+// removed when the process exits.
+struct LinkFile {
+  std::string path =
+      "/tmp/folioscope_fuzz_" + std::to_string(static_cast<long>(::getpid())) + ".lnk";
+  ~LinkFile() { std::remove(path.c_str()); }
+};
+
+const std::string& LinkPath() {
+  static const LinkFile file;
+  return file.path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(LinkPath().c_str(), "wb");
+  if (file == nullptr) std::abort();
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !written) std::abort();
+  const std::string target = folioscope::ResolveShortcut(LinkPath());
+  if (target == LinkPath()) std::abort();
+  return 0;
+}
