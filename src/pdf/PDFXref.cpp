@@ -89,16 +89,15 @@ void TPDFAnalyst::SizeObjectTable(int32_t first, int32_t count) {
 
 void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
   TStream& stream = *FStream;
-  // One entry: offset (10 bytes), space, generation and space (8 bytes), type (1 byte), then a
-  // line end of one or two bytes.
+  // One entry: the offset (10 bytes); a space, the generation, a space and the type (8 bytes);
+  // the first byte of the line end (1 byte), and a second one when the first is CR or space.
   char offsetField[10];
-  char generation[8];
-  char type;
+  char middle[8];
+  char end;
   for (int32_t i = 0; i < count; ++i) {
     stream.ReadBuffer(offsetField, sizeof offsetField);
-    stream.ReadBuffer(generation, sizeof generation);
-    stream.ReadBuffer(&type, 1);
-    const uint8_t end = stream.ReadByteExact();
+    stream.ReadBuffer(middle, sizeof middle);
+    stream.ReadBuffer(&end, 1);
     if (end == '\r' || end == ' ') {
       const uint8_t second = stream.ReadByteExact();
       if (second != '\n' && second != '\r') stream.Seek(-1);
@@ -109,7 +108,7 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     const int32_t value = StrToIntDef(std::string_view(offsetField, sizeof offsetField), -1);
     if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
     FOffsets[k] = value;
-    if (type == 'f') FFreeObjects[k] = true;
+    if (middle[7] == 'f') FFreeObjects[k] = true;
   }
 }
 

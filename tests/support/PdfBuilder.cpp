@@ -32,8 +32,8 @@ int64_t PdfBuilder::Object(int num, std::string_view body, int gen) {
   return offset;
 }
 
-PdfBuilder& PdfBuilder::Free(int num) {
-  pending_[num] = {0, true};
+PdfBuilder& PdfBuilder::Free(int num, int64_t next) {
+  pending_[num] = {next, true};
   return *this;
 }
 

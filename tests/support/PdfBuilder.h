@@ -20,8 +20,8 @@ class PdfBuilder {
   PdfBuilder& Raw(std::string_view bytes);
   // Appends "<num> <gen> obj\n<body>\nendobj\n" and remembers its offset for the next section.
   int64_t Object(int num, std::string_view body, int gen = 0);
-  // Marks `num` free in the next section (type f, offset field 0).
-  PdfBuilder& Free(int num);
+  // Marks `num` free in the next section (type f; `next` in the offset field, 0 by default).
+  PdfBuilder& Free(int num, int64_t next = 0);
   // Lists `num` in the next section with an explicit offset (in use).
   PdfBuilder& Entry(int num, int64_t offset);
 

@@ -1,0 +1,66 @@
+// Shared by the analyzer's tests: loading bytes built in code, and the analyzer's messages as
+// code page 932 bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "CodePage932.h"
+#include "Errors.h"
+#include "PDFAnalyst.h"
+#include "PdfBuilder.h"
+
+namespace folioscope::test {
+
+inline std::string Cp932(std::string_view utf8) { return Utf8ToCp932(utf8); }
+
+// Writes each file into a fresh temporary folder and loads it.
+class AnalystFiles {
+ public:
+  // Writes `bytes` and returns its path.
+  std::string Write(std::string_view bytes) {
+    return dir_.Write("f" + std::to_string(count_++) + ".pdf", bytes).string();
+  }
+  // Loads `bytes` into `analyst`; the load must succeed.
+  void Load(TPDFAnalyst& analyst, std::string_view bytes) { analyst.LoadFromFile(Write(bytes)); }
+  // Loads `bytes`, which must fail with a folioscope::Exception; returns its message.
+  std::string LoadError(TPDFAnalyst& analyst, std::string_view bytes) {
+    try {
+      analyst.LoadFromFile(Write(bytes));
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    ADD_FAILURE() << "the file loaded";
+    return std::string();
+  }
+  std::string LoadError(std::string_view bytes) {
+    TPDFAnalyst analyst;
+    return LoadError(analyst, bytes);
+  }
+
+ private:
+  TempDir dir_;
+  int count_ = 0;
+};
+
+// The usual one-page document (catalog 1, page-tree root 2, page 3 with [0 0 612 792]) up to
+// and including its cross-reference section and trailer; the caller writes the file's end.
+struct OpenEndedPdf {
+  std::string bytes;
+  int64_t xref;
+  // The usual end: "startxref", the section's offset and the end marker.
+  std::string Ended() const { return bytes + "startxref\n" + std::to_string(xref) + "\n%%EOF\n"; }
+};
+
+inline OpenEndedPdf OnePage(std::string_view version = "1.4") {
+  PdfBuilder pdf(version);
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  const int64_t xref = pdf.Xref("/Size 4 /Root 1 0 R");
+  return {pdf.Bytes(), xref};
+}
+
+}  // namespace folioscope::test
