@@ -1,0 +1,121 @@
+// Shared pieces of the main window and file dialog tests: the application object, a message
+// box service that records instead of showing, a driver for modal dialogs and small PDF files.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MessageBox.h"
+#include "PdfBuilder.h"
+
+namespace folioscope::test {
+
+// The one application object of the test program, made on first use and kept to the end.
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_ui_main";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);
+  return *app;
+}
+
+struct RecordedBox {
+  QWidget* owner;
+  std::string text;
+  std::string caption;
+  TMsgIcon icon;
+};
+
+// Records every box and beep; installed for its lifetime.
+class RecordingBoxes : public TMessageBoxService {
+ public:
+  RecordingBoxes() { SetMessageBoxes(this); }
+  ~RecordingBoxes() override { SetMessageBoxes(nullptr); }
+  void Show(QWidget* owner, const std::string& text, const std::string& caption,
+            TMsgIcon icon) override {
+    boxes.push_back({owner, text, caption, icon});
+  }
+  void Beep() override { ++beeps; }
+
+  std::vector<RecordedBox> boxes;
+  int beeps = 0;
+};
+
+// Runs `drive` on the first modal dialog that appears (checked every 10 ms, up to 5 s), so a
+// test can work a dialog that a command runs with exec(). `drive` must close the dialog.
+inline void WhenModalShows(std::function<void(QWidget&)> drive) {
+  auto* timer = new QTimer;
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, drive] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && clock->elapsed() < 5000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete clock;
+    if (modal != nullptr) drive(*modal);
+  });
+  timer->start(10);
+}
+
+// Works the file dialog that shows next: confirms `path`, or cancels it when `path` is empty.
+// `inspect` sees the dialog first.
+inline void AnswerFileDialog(const std::string& path,
+                             std::function<void(QFileDialog&)> inspect = nullptr) {
+  WhenModalShows([path, inspect](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr) {
+      modal.close();
+      return;
+    }
+    if (inspect) inspect(*dialog);
+    if (path.empty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(QString::fromStdString(path));
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, virtually
+    }
+  });
+}
+
+// A one-page document with an information dictionary (title, author) and an outline of two
+// chapters, the first with one section.
+inline std::string DocumentWithOutline(const std::string& title = "(Report Title)",
+                                       const std::string& trailerExtra = "") {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Object(4, "<< /Title " + title + " /Author (Ann) >>");
+  pdf.Object(5, "<< /Type /Outlines /First 6 0 R /Last 8 0 R /Count 3 >>");
+  pdf.Object(6, "<< /Title (Chapter 1) /Parent 5 0 R /First 7 0 R /Last 7 0 R /Next 8 0 R >>");
+  pdf.Object(7, "<< /Title (Section 1.1) /Parent 6 0 R >>");
+  pdf.Object(8, "<< /Title (Chapter 2) /Parent 5 0 R /Prev 6 0 R >>");
+  pdf.Object(9, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
+  pdf.Finish("/Size 10 /Root 1 0 R /Info 4 0 R " + trailerExtra);
+  return pdf.Bytes();
+}
+
+// The same document behind an /Encrypt entry.
+inline std::string EncryptedDocument() { return DocumentWithOutline("(Secret)", "/Encrypt 9 0 R"); }
+
+// An outline whose second item runs into the end of the file: the listing fails.
+inline std::string DocumentWithBrokenOutline() {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  pdf.Object(5, "<< /Type /Outlines /First 6 0 R >>");
+  pdf.Object(6, "<< /Title (First) /Next 7 0 R >>");
+  pdf.Entry(7, pdf.Offset());
+  pdf.Raw("7 0 obj\n<< /Title (Second) /Next 6 0 R\n");
+  pdf.Finish("/Size 8 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
+}  // namespace folioscope::test
