@@ -27,8 +27,10 @@ class TIniFile {
 
   // Sets `key` in `section` to `value` and writes the file at once. An existing key (matched
   // ignoring case) keeps its place and its spelling; a new key is appended to its section, a
-  // new section to the file. Lines end in LF. False when the file cannot be read back or
-  // written; never throws.
+  // new section to the file. The whole file is written anew in SimpleIni's layout: "key=value"
+  // lines ending in LF, two empty lines before each later section, comments kept. False when
+  // an existing file cannot be read (it is then left as it is) or the file cannot be written;
+  // never throws.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
  private:
@@ -38,7 +40,8 @@ class TIniFile {
 // The running executable's full path (from /proc/self/exe); empty when it cannot be had.
 std::string ExecutablePath();
 
-// The folder of the running executable, without a trailing "/"; empty when unknown.
+// The folder of the running executable, without a trailing "/" (but "/" for the root); empty
+// when unknown.
 std::string ExecutableDir();
 
 // The INI file beside the executable: its full path with the extension (the text from the last
