@@ -13,7 +13,9 @@ namespace folioscope {
 // "\" into "/" and dropping a leading drive designator ("C:\docs\a.pdf" gives "/docs/a.pdf"),
 // and from its relative path, resolved against the link's own folder. The first of these that
 // exists here wins; when neither exists, the local path (or, without one, the relative path)
-// is returned, and the caller finds no file there. Never throws.
+// is returned, and the caller finds no file there. A link's ANSI strings are read as code page
+// 932. A file that is not a regular file, is over 1 MiB, or declares parts reaching past its
+// end counts as a damaged link (empty text). Never throws.
 std::string ResolveShortcut(const std::string& fileName);
 
 }  // namespace folioscope
