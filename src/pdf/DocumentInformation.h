@@ -40,10 +40,24 @@ class TFolioscope : public TPersistent {
   // for no analyzer, "このPDFファイルは破損しているか対応できない形式です。" for a broken
   // one; every failure while reading the dictionary is swallowed (the values read so far are
   // stored). An encrypted file or one without a valid /Info leaves the record untouched.
+  // A text or date written as a reference (7 0 R) is read from the first string of the object
+  // it names (empty when that object is not in use); a text of any other kind (a name, a
+  // number) is empty. The analyzer's file position is restored.
   void LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii);
 
  private:
-  static std::string ReadDateValue(TStream& stream);
+  struct TInfoValues;  // the working values of one reading of the dictionary
+
+  // Reads the keys of the dictionary copy `stream` (just after its header) into `values` until
+  // "endobj". Raises when the stream ends first; what was gathered stays in `values`.
+  static void ReadInfoDictionary(TStream& stream, TPDFAnalyst& analyst, bool keepNonAscii,
+                                 TInfoValues& values);
+  // Reads the date value after a date key: a reference is read from the object it names in
+  // the analyzer's file (position restored), anything else by ReadDateValue.
+  static void ReadDateEntry(TStream& stream, TPDFAnalyst& analyst, std::string& date);
+  // Collects the date characters up to the first ")". Raises at the end of the stream, with the
+  // characters read so far left in `date`.
+  static void ReadDateValue(TStream& stream, std::string& date);
 
   std::string FTitle;
   std::string FSubject;
