@@ -16,6 +16,10 @@ namespace folioscope {
 // "このPDFファイルは破損しているか対応できない形式です。" for a broken one, before any line
 // is added. A read error inside the outline passes out with the lines added so far kept. The
 // position of the analyzer's stream is restored on every way out.
+// Each object is listed at most once per call, so /First or /Next cycles end their branch; a
+// target that is not in use (free, or listed by no section) gives no line and is not followed.
+// A /Title written as a reference is read from the first string of the object it names; a
+// title that is neither a string nor such a reference gives an empty title.
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode);
 
 // The text up to its first NUL, CR or LF, with every double quote doubled; no enclosing quotes.

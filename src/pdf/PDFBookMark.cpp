@@ -1,0 +1,138 @@
+#include "PDFBookMark.h"
+
+#include <utility>
+#include <vector>
+
+#include "CodePage932.h"
+#include "Convert.h"
+#include "Errors.h"
+#include "PDFValue.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kNoAnalystMessage = "nilは代入できません。";
+constexpr std::string_view kEncryptedMessage = "暗号化されているファイルには対応していません。";
+constexpr std::string_view kBrokenMessage =
+    "このPDFファイルは破損しているか対応できない形式です。";
+
+// One outline object waiting to be listed, with the depth its title is shown at.
+struct TPendingItem {
+  int32_t number;
+  int depth;
+};
+
+// What one listing shares: the analyzer, the options, the target list and the objects already
+// listed (an object met a second time, through a /First or /Next cycle, ends that branch).
+struct TOutlineWalk {
+  TPDFAnalyst& analyst;
+  bool keepNonAscii;
+  TStringList& lines;
+  bool csvMode;
+  std::vector<bool> visited;
+  std::vector<TPendingItem> stack;
+};
+
+// The line of one title at a depth: indentation or leading commas, then the title.
+std::string OutlineLine(const std::string& title, int depth, bool csvMode) {
+  std::string line;
+  if (!csvMode) {
+    for (int i = 0; i < depth; ++i) line += "    ";
+    return line + title;
+  }
+  if (depth > 0) line.assign(static_cast<size_t>(depth), ',');
+  const std::string field = QuoteCSVField(title);
+  if (!field.empty()) line += "\"" + field + "\",";
+  return line;
+}
+
+// Reads the object number after /First or /Next; numbers outside the table are dropped here.
+void ReadLink(TStream& file, const TPDFAnalyst& analyst, std::vector<int32_t>& links) {
+  const std::string token = ReadToken(file);
+  if (analyst.IsValidIDText(token)) links.push_back(StrToIntDef(token, -1));
+}
+
+// Lists one outline object: its title line (if it has /Title) goes to the list at once, and its
+// /First and /Next targets are collected in the order found. The file position is left wherever
+// the scan ended; a read error passes out.
+void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<int32_t>& children,
+                     std::vector<int32_t>& siblings) {
+  TStream* file = nullptr;
+  int64_t offset = 0;
+  if (!walk.analyst.LocateObject(item.number, file, offset) || file == nullptr) return;
+  file->SetPosition(offset);
+  std::string token;
+  for (;;) {
+    ReadToken(*file, token);
+    if (token == "endobj") return;
+    if (token == "/First") {
+      ReadLink(*file, walk.analyst, children);
+    } else if (token == "/Next") {
+      ReadLink(*file, walk.analyst, siblings);
+    } else if (token == "/Title") {
+      const std::string title = ReadTextValue(*file, walk.analyst, walk.keepNonAscii);
+      walk.lines.Add(OutlineLine(title, item.depth, walk.csvMode));
+    } else if (token == "(") {
+      SkipLiteralString(*file);
+    }
+  }
+}
+
+// Queues the targets so that the stack gives back every child (one level deeper) before every
+// sibling, each group in the order found: the pre-order a recursive walk would produce.
+void QueueLinks(TOutlineWalk& walk, int depth, const std::vector<int32_t>& children,
+                const std::vector<int32_t>& siblings) {
+  for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+    if (!walk.visited[static_cast<size_t>(*it)]) walk.stack.push_back({*it, depth});
+  }
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!walk.visited[static_cast<size_t>(*it)]) walk.stack.push_back({*it, depth + 1});
+  }
+}
+
+// Lists the outline from `root`, with an explicit stack so that neither a deep tree nor a long
+// sibling chain can exhaust the call stack.
+void WalkOutline(TOutlineWalk& walk, int32_t root) {
+  walk.visited.assign(static_cast<size_t>(walk.analyst.ObjectCount()), false);
+  walk.stack.push_back({root, -1});
+  std::vector<int32_t> children;
+  std::vector<int32_t> siblings;
+  while (!walk.stack.empty()) {
+    const TPendingItem item = walk.stack.back();
+    walk.stack.pop_back();
+    if (walk.visited[static_cast<size_t>(item.number)]) continue;
+    walk.visited[static_cast<size_t>(item.number)] = true;
+    children.clear();
+    siblings.clear();
+    ReadOutlineItem(walk, item, children, siblings);
+    QueueLinks(walk, item.depth, children, siblings);
+  }
+}
+
+}  // namespace
+
+void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode) {
+  if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
+  if (analyst->Encrypted()) throw Exception(Utf8ToCp932(kEncryptedMessage));
+  if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
+  const int32_t root = analyst->OutlinesID();
+  if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;
+
+  SavedPosition back(*analyst->Stream());
+  TOutlineWalk walk{*analyst, keepNonAscii, lines, csvMode, {}, {}};
+  WalkOutline(walk, root);
+}
+
+std::string QuoteCSVField(std::string_view text) {
+  std::string field;
+  field.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0' || c == '\r' || c == '\n') break;
+    field += c;
+    if (c == '"') field += '"';
+  }
+  return field;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "PDFBookMark.h"
+#include "PDFBookMarkTestSupport.h"
+
+namespace folioscope {
+namespace {
+
+using test::Objects;
+using test::OutlineFile;
+using Listing = std::vector<std::string>;
+
+const std::string kNoAnalyst =
+    "nil\x82\xCD\x91\xE3\x93\xFC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+const std::string kEncrypted =
+    "\x88\xC3\x8D\x86\x89\xBB\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83t\x83@\x83" "C\x83\x8B"
+    "\x82\xC9\x82\xCD\x91\xCE\x89\x9E\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+const std::string kBroken =
+    "\x82\xB1\x82\xCCPDF\x83t\x83@\x83" "C\x83\x8B\x82\xCD\x94j\x91\xB9\x82\xB5\x82\xC4\x82\xA2"
+    "\x82\xE9\x82\xA9\x91\xCE\x89\x9E\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x8C`\x8E\xAE\x82\xC5\x82"
+    "\xB7\x81" "B";
+const std::string kChapterOne = "\x91\xE6" "1\x8F\xCD";  // 第1章
+
+class BookmarkListing : public test::OutlineTest {};
+
+TEST(QuoteCSVField, CutsAtLineEndsAndDoublesQuotes) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"Chapter 1", "Chapter 1"},
+      {"say \"hi\"", "say \"\"hi\"\""},
+      {"\"", "\"\""},
+      {std::string("ab\0cd", 5), "ab"},
+      {"ab\rcd", "ab"},
+      {"ab\ncd", "ab"},
+      {"\ncd", ""},
+      {"\x95\x5C\x82\xA0,x", "\x95\x5C\x82\xA0,x"},  // Shift-JIS passes intact, commas too
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuoteCSVField(c.text), c.expected) << c.text;
+}
+
+TEST_F(BookmarkListing, ChaptersAndSectionInBothModes) {
+  Load(OutlineFile({
+      {4, "<< /Type /Outlines /First 5 0 R /Last 7 0 R /Count 2 >>"},
+      {5, "<< /Title (Chapter 1) /Parent 4 0 R /First 6 0 R /Last 6 0 R /Next 7 0 R "
+          "/Dest [3 0 R /Fit] >>"},
+      {6, "<< /Title (Section 1.1) /Parent 5 0 R /Dest [3 0 R /XYZ 0 792 0] >>"},
+      {7, "<< /Title (Chapter 2) /Parent 4 0 R /Prev 5 0 R >>"},
+  }));
+  EXPECT_EQ(List(false), (Listing{"Chapter 1", "    Section 1.1", "Chapter 2"}));
+  EXPECT_EQ(List(true), (Listing{"\"Chapter 1\",", ",\"Section 1.1\",", "\"Chapter 2\","}));
+}
+
+// One titled item, `depth` levels below the root (the items above it have no title of their own,
+// so they give no line but still lead to it).
+std::string TitleAtDepth(const std::string& title, int depth) {
+  Objects objects = {{4, "<< /First 5 0 R >>"}};
+  for (int i = 0; i < depth; ++i) {
+    objects.push_back({5 + i, "<< /First " + std::to_string(6 + i) + " 0 R >>"});
+  }
+  objects.push_back({5 + depth, "<< /Title " + title + " >>"});
+  return OutlineFile(objects);
+}
+
+TEST_F(BookmarkListing, TitleLines) {
+  struct Case {
+    const char* title;  // as written in the file
+    int depth;
+    bool csvMode;
+    bool keepNonAscii;
+    std::string line;
+  } cases[] = {
+      {"(say \"hi\")", 0, true, false, "\"say \"\"hi\"\"\","},
+      {"(say \"hi\")", 0, false, false, "say \"hi\""},
+      {"()", 2, false, false, "        "},
+      {"()", 2, true, false, ",,"},
+      {"()", 0, false, false, ""},
+      {"()", 0, true, false, ""},
+      {"(Part\\nOne)", 0, true, false, "\"Part\","},
+      {"(Part\\nOne)", 1, false, false, "    Part\nOne"},
+      {"(\\rPart)", 1, true, false, ","},  // nothing before the line end: no quoted field
+      {"(\x82\xA0)", 0, false, false, "??"},
+      {"(\x82\xA0)", 0, false, true, "\x82\xA0"},
+      {"<FEFF7B2C00317AE0>", 1, false, false, "    " + kChapterOne},
+      {"<FEFF7B2C00317AE0>", 1, true, false, ",\"" + kChapterOne + "\","},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " depth " + std::to_string(c.depth) +
+                 (c.csvMode ? " csv" : " indented"));
+    Load(TitleAtDepth(c.title, c.depth));
+    EXPECT_EQ(List(c.csvMode, c.keepNonAscii), Listing{c.line});
+  }
+}
+
+// Titles written as references to string objects, as pdfTeX and LuaTeX write them.
+TEST_F(BookmarkListing, ReferencedTitlesAreReadFromTheirObjects) {
+  Load(OutlineFile({
+      {4, "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>"},
+      {5, "<< /Title 8 0 R /A 10 0 R /Parent 4 0 R /Next 6 0 R /First 7 0 R >>"},
+      {6, "<< /Title 9 0 R /A 11 0 R /Parent 4 0 R /Prev 5 0 R >>"},
+      {7, "<< /Title 12 0 R /Parent 5 0 R >>"},
+      {8, "(Introduction)"},
+      {9, "<FEFF7B2C00317AE0>"},
+      {10, "<< /S /GoTo /D (section.1) >>"},
+      {11, "<< /S /GoTo /D (section.2) >>"},
+      {12, "(\\376\\377\\000A\\000\\050)"},
+  }));
+  EXPECT_EQ(List(false), (Listing{"Introduction", "    A(", kChapterOne}));
+  EXPECT_EQ(List(true), (Listing{"\"Introduction\",", ",\"A(\",", "\"" + kChapterOne + "\","}));
+}
+
+// A title that is neither a string nor a reference that can be followed gives an empty title,
+// and the next item keeps its own.
+TEST_F(BookmarkListing, TitlesThatAreNotStrings) {
+  Load(OutlineFile({
+      {4, "<< /First 5 0 R >>"},
+      {5, "<< /Title /Untitled /Next 6 0 R >>"},
+      {6, "<< /Title 9 0 R /Next 7 0 R >>"},
+      {7, "<< /Title 42 /Next 8 0 R >>"},
+      {8, "<< /Title (Last) >>"},
+      {-9, ""},
+  }));
+  EXPECT_EQ(List(false), (Listing{"", "", "", "Last"}));
+}
+
+TEST_F(BookmarkListing, RefusalsAddNothing) {
+  TStringList lines;
+  lines.Add("earlier");
+  auto expectRefusal = [&](TPDFAnalyst* analyst, const std::string& message) {
+    try {
+      ReadBookmarks(analyst, false, lines, false);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+    EXPECT_EQ(test::Lines(lines), Listing{"earlier"});
+  };
+  expectRefusal(nullptr, kNoAnalyst);
+
+  const Objects outline = {{4, "<< /First 5 0 R >>"}, {5, "<< /Title (A) >>"}};
+  Load(OutlineFile(outline, "/Encrypt 6 0 R"));
+  expectRefusal(&analyst_, kEncrypted);
+
+  EXPECT_THROW(Load("%PDF-1.7\n"), Exception);
+  ASSERT_TRUE(analyst_.Broken());
+  expectRefusal(&analyst_, kBroken);
+}
+
+// No outline to list: no /Outlines, a number beyond the table, or a root object that is free.
+// The list is not cleared.
+TEST_F(BookmarkListing, NothingToList) {
+  const std::string files[] = {
+      OutlineFile({{4, "<< /First 5 0 R >>"}, {5, "<< /Title (A) >>"}}, "", ""),
+      OutlineFile({{4, "<< /First 5 0 R >>"}, {5, "<< /Title (A) >>"}}, "", "/Outlines 40 0 R"),
+      OutlineFile({{-4, ""}, {5, "<< /Title (A) >>"}}),
+  };
+  for (const auto& bytes : files) {
+    Load(bytes);
+    TStringList lines;
+    lines.Add("earlier");
+    ReadBookmarks(&analyst_, false, lines, true);
+    EXPECT_EQ(test::Lines(lines), Listing{"earlier"});
+  }
+  TPDFAnalyst empty;
+  TStringList lines;
+  EXPECT_NO_THROW(ReadBookmarks(&empty, false, lines, false));
+  EXPECT_EQ(lines.Count(), 0);
+}
+
+}  // namespace
+}  // namespace folioscope
