@@ -13,13 +13,15 @@
 
 namespace folioscope {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view kNoStream = "ストリームが不正です。";
 constexpr std::string_view kBadIndex = "Indexの指定が不正です。";
 constexpr std::string_view kNoObject = "オブジェクトの取得に失敗しました。";
 
-bool EndsArray(const std::string& token) { return token == "]" || token == "endobj"; }
+bool EndsArray(const std::string& token) { return token == "]"sv || token == "endobj"sv; }
 
 }  // namespace
 
@@ -96,7 +98,7 @@ int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
     ReadToken(stream, first);
     ReadToken(stream, second);
     ReadToken(stream, third);
-    if (StrToIntDef(second, -1) != -1 && third == "R") {
+    if (StrToIntDef(second, -1) != -1 && third == "R"sv) {
       const int32_t n = StrToIntDef(first, -1);
       return IsValidID(n) ? ReadIntegerObject(n) : 0;
     }
@@ -119,11 +121,11 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
   std::string token;
   for (;;) {
     ReadToken(*stream, token);
-    if (token == "%") {
+    if (token == "%"sv) {
       SkipLine(*stream);
     } else if (token[0] >= '1' && token[0] <= '9') {
       return StrToIntDef(token, 0);
-    } else if (token == "endobj") {
+    } else if (token == "endobj"sv) {
       return 0;
     }
   }
@@ -152,7 +154,7 @@ bool TPDFAnalyst::ReadArrayObject(int32_t n, TStringList& list) {
   SavedPosition saved(*stream);
   stream->SetPosition(offset);
   SkipObjectHeader(*stream);
-  if (ReadToken(*stream) != "[") return false;
+  if (ReadToken(*stream) != "["sv) return false;
   return ReadReferenceGroups(*stream, list);
 }
 
@@ -160,7 +162,7 @@ void TPDFAnalyst::ReadReferenceArray(TStream& stream, TStringList& list) {
   SavedPosition saved(stream);
   std::string token;
   ReadToken(stream, token);
-  if (token == "[") {
+  if (token == "["sv) {
     ReadReferenceGroups(stream, list);
   } else if (IsValidIDText(token)) {
     // A reference: to an array of kids, or to a single kid written without brackets.
@@ -174,18 +176,18 @@ void TPDFAnalyst::ScanObject(TStream& stream,
   std::string token;
   for (;;) {
     ReadToken(stream, token);
-    if (token == "%") {
+    if (token == "%"sv) {
       SkipLine(stream);
-    } else if (token == "(") {
+    } else if (token == "("sv) {
       SkipLiteralString(stream);
-    } else if (token == "/Length") {
+    } else if (token == "/Length"sv) {
       length = ReadIntegerValue(stream);
-    } else if (token == "stream") {
+    } else if (token == "stream"sv) {
       if (stream.ReadByteExact() == '\r') stream.ReadByteExact();
       // The data is passed over unread; a negative length would move backwards and could
       // make the scan meet the same bytes without end, so it moves nowhere.
       if (length > 0) stream.Seek(length);
-    } else if (token == "endobj") {
+    } else if (token == "endobj"sv) {
       return;
     } else if (onKey && onKey(token)) {
       return;

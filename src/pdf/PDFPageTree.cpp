@@ -13,6 +13,8 @@
 
 namespace folioscope {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です。";
@@ -45,13 +47,13 @@ void TPDFAnalyst::ReadCatalog() {
   // Every occurrence of a key overwrites the earlier one; only a reference's object number is
   // taken, its generation and "R" are passed over by the scan.
   ScanObject(stream, [&](const std::string& token) {
-    if (token == "/StructTreeRoot") {
+    if (token == "/StructTreeRoot"sv) {
       FTagged = true;
-    } else if (token == "/Outlines") {
+    } else if (token == "/Outlines"sv) {
       FOutlinesID = NextTokenAsID(stream);
-    } else if (token == "/Pages") {
+    } else if (token == "/Pages"sv) {
       FFirstPagesID = NextTokenAsID(stream);
-    } else if (token == "/Metadata") {
+    } else if (token == "/Metadata"sv) {
       FMetadataID = NextTokenAsID(stream);
     }
     return false;
@@ -65,11 +67,11 @@ void TPDFAnalyst::ReadPageCount() {
   std::string token;
   for (;;) {
     ReadToken(stream, token);
-    if (token == "%") {
+    if (token == "%"sv) {
       SkipLine(stream);
-    } else if (token == "/Count") {
+    } else if (token == "/Count"sv) {
       FPageCount = ReadIntegerValue(stream);
-    } else if (token == "endobj") {
+    } else if (token == "endobj"sv) {
       return;
     }
   }
@@ -111,9 +113,9 @@ bool TPDFAnalyst::ScanPageTreeNode(int32_t n, TStringList& kids) {
   TStream& stream = GoToCheckedObject(n);
   bool leaf = false;
   ScanObject(stream, [&](const std::string& token) {
-    if (token == "/Kids") {
+    if (token == "/Kids"sv) {
       ReadReferenceArray(stream, kids);
-    } else if (token == "/Page") {
+    } else if (token == "/Page"sv) {
       leaf = true;  // exactly "/Page": "/Pages" is another token
     }
     return leaf;
@@ -138,9 +140,9 @@ std::string TPDFAnalyst::FindMediaBox(int32_t n) {
     bool found = false;
     text.clear();
     ScanObject(*stream, [&](const std::string& token) {
-      if (token == "/Parent") {
+      if (token == "/Parent"sv) {
         parent = NextTokenAsID(*stream);
-      } else if (token == "/MediaBox") {
+      } else if (token == "/MediaBox"sv) {
         found = ReadMediaBoxText(*stream, text);
       }
       return found;
@@ -160,7 +162,7 @@ bool TPDFAnalyst::ReadMediaBoxText(TStream& stream, std::string& text) {
   try {
     const std::string first = ReadToken(stream);
     const std::string second = ReadToken(stream);
-    reference = StrToIntDef(second, -1) != -1 && ReadToken(stream) == "R";
+    reference = StrToIntDef(second, -1) != -1 && ReadToken(stream) == "R"sv;
     target = StrToIntDef(first, -1);
   } catch (const EReadError&) {
     reference = false;

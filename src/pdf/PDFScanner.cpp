@@ -2,9 +2,12 @@
 // state; every push-back is a reposition one byte back.
 #include <string>
 
+#include "Errors.h"
 #include "PDFAnalyst.h"
 
 namespace folioscope {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -22,17 +25,24 @@ bool IsDelimiter(int b) {
 
 bool IsDigit(int b) { return b >= '0' && b <= '9'; }
 
+// The exact read of one byte, kept inline: the scanner's every byte goes through it.
+inline uint8_t NextByte(TStream& stream) {
+  const int b = stream.ReadByte();
+  if (b < 0) throw EReadError();
+  return static_cast<uint8_t>(b);
+}
+
 }  // namespace
 
 void SkipWhitespace(TStream& stream) {
-  while (IsBlank(stream.ReadByteExact())) {
+  while (IsBlank(NextByte(stream))) {
   }
   stream.Seek(-1);
 }
 
 void SkipLine(TStream& stream) {
   for (;;) {
-    const uint8_t b = stream.ReadByteExact();
+    const uint8_t b = NextByte(stream);
     if (b == '\n' || b == '\r') return;
   }
 }
@@ -41,7 +51,7 @@ void ReadToken(TStream& stream, std::string& token) {
   token.clear();
   SkipWhitespace(stream);
   for (;;) {
-    const uint8_t b = stream.ReadByteExact();
+    const uint8_t b = NextByte(stream);
     if (!IsDelimiter(b)) {
       token.push_back(static_cast<char>(b));
       continue;
@@ -94,7 +104,7 @@ void SkipObjectHeader(TStream& stream) {
   std::string token;
   for (int i = 0; i < 3; ++i) ReadToken(stream, token);
   ReadToken(stream, token);
-  if (token == "%") {
+  if (token == "%"sv) {
     SkipLine(stream);
   } else {
     stream.Seek(-static_cast<int64_t>(token.size()));

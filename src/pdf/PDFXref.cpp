@@ -13,6 +13,8 @@
 
 namespace folioscope {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view kBadSectionPosition = "相互参照テーブルの位置が不正です。";
@@ -68,7 +70,7 @@ int32_t TPDFAnalyst::ReadOneXrefSection(int32_t offset) {
     // Either the trailer or the next subsection follows.
     const int64_t position = stream.Position();
     ReadToken(stream, token);
-    if (token == "trailer") break;
+    if (token == "trailer"sv) break;
     stream.SetPosition(position);
   }
   return ReadTrailer();
@@ -123,24 +125,24 @@ int32_t TPDFAnalyst::ReadTrailer() {
   std::string token;
   for (;;) {
     ReadToken(stream, token);
-    if (token == "startxref") return prev;
-    if (token == "/Root") {
+    if (token == "startxref"sv) return prev;
+    if (token == "/Root"sv) {
       ReadToken(stream, token);
       if (FRootID == -1) {
         FRootID = StrToIntDef(token, -1);
         if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kBadRoot));
       }
-    } else if (token == "/Prev") {
+    } else if (token == "/Prev"sv) {
       ReadToken(stream, token);
       prev = StrToIntDef(token, -1);
       if (prev == -1) RaiseAnalysisError(Utf8ToCp932(kBadPrev));
-    } else if (token == "/Info") {
+    } else if (token == "/Info"sv) {
       ReadToken(stream, token);
       if (FInfoID == -1) {
         FInfoID = StrToIntDef(token, -1);
         if (FInfoID == -1) RaiseAnalysisError(Utf8ToCp932(kBadInfo));
       }
-    } else if (token == "/Encrypt") {
+    } else if (token == "/Encrypt"sv) {
       FEncrypted = true;
     }
   }
