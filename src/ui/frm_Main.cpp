@@ -391,6 +391,7 @@ void TfrmMain::ReadPlacement() {
     resize(ini.ReadInteger(kSection, "Width", kDefaultWidth), height());
     resize(width(), ini.ReadInteger(kSection, "Height", kDefaultHeight));
     if (ini.ReadInteger(kSection, "Zoom", 0) != 0) {
+      zoomedFromStart_ = pos();
       setWindowState(windowState() | Qt::WindowMaximized);
     }
   } catch (const std::exception&) {
@@ -400,20 +401,27 @@ void TfrmMain::ReadPlacement() {
 
 void TfrmMain::FormShow() { SetCaption(std::string(MainCaption)); }
 
-// The stored bounds are always those of the normal window: a maximized window is restored
-// first, and its normal geometry is taken.
+// The stored bounds are always those of the normal window: a maximized window is restored,
+// and its normal bounds are written.
 void TfrmMain::FormClose() {
   TIniFile ini(iniPath_);
   const bool zoomed = isMaximized();
   ini.WriteString(kSection, "Zoom", zoomed ? "1" : "0");
-  const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-  const QRect normal = zoomed ? normalGeometry() : geometry();
-  if (zoomed) showNormal();
-  const QPoint topLeft = normal.topLeft() - frameOffset;
+  QPoint topLeft = pos();
+  QSize normalSize = size();
+  if (zoomed) {
+    // Qt keeps the normal bounds without the frame, except for a window maximized before it
+    // was first shown: that one still has the frame position it was given.
+    const QRect normal = normalGeometry();
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    topLeft = zoomedFromStart_ ? *zoomedFromStart_ : normal.topLeft() - frameOffset;
+    normalSize = normal.size();
+    showNormal();
+  }
   ini.WriteString(kSection, "Left", std::to_string(topLeft.x()));
   ini.WriteString(kSection, "Top", std::to_string(topLeft.y()));
-  ini.WriteString(kSection, "Width", std::to_string(normal.width()));
-  ini.WriteString(kSection, "height", std::to_string(normal.height()));
+  ini.WriteString(kSection, "Width", std::to_string(normalSize.width()));
+  ini.WriteString(kSection, "height", std::to_string(normalSize.height()));
 }
 
 void TfrmMain::FormDestroy() {
@@ -431,6 +439,11 @@ void TfrmMain::FormResize() {
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!event->spontaneous()) FormShow();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !isMaximized()) zoomedFromStart_.reset();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

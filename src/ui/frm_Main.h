@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,7 @@ class TfrmMain : public QMainWindow {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -106,6 +108,9 @@ class TfrmMain : public QMainWindow {
   void SetCaption(const std::string& cp932);
 
   std::string iniPath_;
+  // The frame position read from the INI file while the window, maximized from the start, has
+  // never been normal.
+  std::optional<QPoint> zoomedFromStart_;
   std::unique_ptr<TPDFAnalyst> FAnalyst;
   TOpenDialogEx* OpenDialog_ = nullptr;
   TSaveDialogEx* SaveDialog_ = nullptr;

@@ -1,0 +1,351 @@
+// The main window's commands: bookmark mode, saving and copying the memos, the placement in
+// the INI file, hints in the status bars, shortcuts, help, home page and the batch dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QUrl>
+#include <fstream>
+#include <iterator>
+
+#include "CodePage932.h"
+#include "DocumentReport.h"
+#include "ErrorHandler.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "ReportMemo.h"
+#include "StatusPanels.h"
+#include "frm_Main.h"
+#include "frm_MainTestSupport.h"
+
+namespace folioscope {
+namespace {
+
+using test::TempDir;
+
+struct Window {
+  explicit Window(const std::string& ini = "")
+      : prepared(Prepare(dir, ini)), frm(nullptr, (dir / "folioscope.ini").string()) {}
+  static bool Prepare(const TempDir& dir, const std::string& ini) {
+    if (!ini.empty()) dir.Write("folioscope.ini", ini);
+    return true;
+  }
+  template <typename T = QWidget>
+  T& Find(const char* name) {
+    T* found = frm.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+  }
+  TReportMemo& Memo(int n) { return Find<TReportMemo>(n == 1 ? "RichEdit1" : "RichEdit2"); }
+  TStatusBar& Bar(int n) { return Find<TStatusBar>(n == 1 ? "StatusBar1" : "StatusBar2"); }
+  void Click(const char* button) { Find<QToolButton>(button).click(); }
+  void Trigger(const char* action) { Find<QAction>(action).trigger(); }
+  std::string Open(const std::string& name, const std::string& bytes) {
+    const std::string path = dir.Write(name, bytes).string();
+    frm.OpenPDFFile(path);
+    return path;
+  }
+
+  QApplication& app = test::App();
+  TempDir dir;
+  bool prepared;
+  test::RecordingBoxes boxes;
+  TfrmMain frm;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TStringList Listing(const std::string& path, bool csvMode) {
+  TPDFAnalyst analyst;
+  analyst.LoadFromFile(path);
+  TStringList report, bookmarks;
+  BuildDocumentReport(analyst, csvMode, report, bookmarks);
+  return bookmarks;
+}
+
+// What the save dialog offered when `button` was clicked; the dialog is cancelled.
+std::pair<QString, QString> OfferedFilter(Window& w, const char* button) {
+  std::pair<QString, QString> offered;
+  test::AnswerFileDialog("", [&](QFileDialog& dialog) {
+    offered = {dialog.nameFilters().join(QStringLiteral(";;")), dialog.defaultSuffix()};
+  });
+  w.Click(button);
+  return offered;
+}
+
+TEST(MainWindowCommands, TheBookmarkModeDecidesTheNextListingAndTheSaveFilter) {
+  Window w;
+  const std::string path = w.Open("book.pdf", test::DocumentWithOutline());
+  const std::string indented = w.Memo(2).LinesText();
+  EXPECT_EQ(indented, Listing(path, false).Text());
+  const std::pair<QString, QString> text{QStringLiteral("TXT - テキストファイル (*.txt)"),
+                                         QStringLiteral("txt")};
+  const std::pair<QString, QString> csv{QStringLiteral("CSV - CSVファイル (*.csv)"),
+                                        QStringLiteral("csv")};
+  EXPECT_EQ(OfferedFilter(w, "SpeedButton3"), text);
+
+  w.Trigger("B2");
+  EXPECT_FALSE(w.Find<QAction>("B1").isChecked());
+  EXPECT_TRUE(w.Find<QAction>("B2").isChecked());
+  EXPECT_EQ(w.Memo(2).LinesText(), indented);  // nothing is reloaded
+  EXPECT_EQ(OfferedFilter(w, "SpeedButton3"), csv);
+  EXPECT_EQ(OfferedFilter(w, "SpeedButton1"), text);  // the report is always text
+  w.Trigger("B2");  // the item already checked: nothing changes
+  EXPECT_TRUE(w.Find<QAction>("B2").isChecked());
+  w.frm.OpenPDFFile(path);
+  EXPECT_EQ(w.Memo(2).LinesText(), Listing(path, true).Text());
+  EXPECT_NE(w.Memo(2).LinesText(), indented);
+
+  w.Trigger("B1");
+  EXPECT_TRUE(w.Find<QAction>("B1").isChecked());
+  EXPECT_FALSE(w.Find<QAction>("B2").isChecked());
+  EXPECT_EQ(OfferedFilter(w, "SpeedButton3"), text);
+}
+
+TEST(MainWindowCommands, SavingWritesTheMemoAsBuiltOrAsEdited) {
+  const struct {
+    const char* name;
+    bool open;
+    const char* typed;  // appended at the end of the memo, UTF-8
+  } cases[] = {{"unedited", true, nullptr}, {"edited", true, "追記 한"}, {"empty", false, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    // A title holding a byte no Unicode form gives back: only the kept bytes reproduce it.
+    std::string expected;
+    if (c.open) {
+      w.Open("in.pdf", test::DocumentWithOutline("(Caf\\351 \\000 end)"));
+      expected = w.Memo(1).LinesText();
+      EXPECT_NE(expected.find(std::string("\xE9 \0 end", 7)), std::string::npos);
+    }
+    if (c.typed != nullptr) {
+      QTextCursor cursor(w.Memo(1).document());
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(QString::fromUtf8(c.typed));
+      expected = Utf8ToCp932(w.Memo(1).toPlainText().toStdString());
+      std::string withCrLf;
+      for (char ch : expected) withCrLf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      expected = withCrLf + "\r\n";
+      EXPECT_NE(expected.find(Utf8ToCp932("追記 ?")), std::string::npos);
+    }
+    const std::string out = (w.dir / "out").string();
+    test::AnswerFileDialog(out);
+    w.Click("SpeedButton1");
+    EXPECT_EQ(ReadFile(out + ".txt"), expected);
+    EXPECT_TRUE(w.boxes.boxes.empty());
+  }
+}
+
+TEST(MainWindowCommands, AFileThatCannotBeCreatedReachesTheTopLevelHandler) {
+  Window w;
+  w.Open("in.pdf", test::DocumentWithOutline());
+  const std::string target = "/proc/self/report.txt";
+  test::AnswerFileDialog(target);
+  w.Click("SpeedButton1");
+  ASSERT_EQ(w.boxes.boxes.size(), 1u);
+  EXPECT_EQ(w.boxes.boxes[0].caption, "Folioscope");
+  EXPECT_EQ(w.boxes.boxes[0].text, ApplicationErrorText(EFCreateError(target).Message()));
+}
+
+TEST(MainWindowCommands, CopyingPutsTheTextUpToAZeroByteAndLeavesAnEmptyMemoAlone) {
+  Window w;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("kept"));
+  w.Click("SpeedButton2");
+  w.Click("SpeedButton4");
+  EXPECT_EQ(clipboard->text(), QStringLiteral("kept"));
+
+  w.Open("in.pdf", test::DocumentWithOutline());
+  w.Click("SpeedButton4");
+  EXPECT_EQ(clipboard->text().toStdString(),
+            Cp932ToUtf8(Listing((w.dir / "in.pdf").string(), false).Text()));
+
+  w.Open("zero.pdf", test::DocumentWithOutline("(Before\\000After)"));
+  w.Click("SpeedButton2");
+  EXPECT_EQ(clipboard->text(), QStringLiteral("タイトル      : Before"));
+}
+
+std::vector<std::string> KeysInFile(const std::string& path) {
+  std::vector<std::string> keys;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    keys.push_back(line.substr(0, line.find('=')));
+  }
+  return keys;
+}
+
+TEST(MainWindowPlacement, WithoutAnIniFileTheDefaultsStandAndClosingWritesTheKeysInOrder) {
+  Window w;
+  EXPECT_EQ(w.frm.pos(), QPoint(50, 50));
+  EXPECT_EQ(w.frm.size(), QSize(670, 477));
+  w.frm.show();
+  EXPECT_FALSE(w.frm.isMaximized());
+  w.frm.move(70, 60);
+  w.frm.resize(600, 400);
+  w.Trigger("Exit1");
+  EXPECT_FALSE(w.frm.isVisible());
+  const std::string ini = (w.dir / "folioscope.ini").string();
+  EXPECT_EQ(KeysInFile(ini),
+            (std::vector<std::string>{"[frmMain]", "Zoom", "Left", "Top", "Width", "height"}));
+  const TIniFile file(ini);
+  EXPECT_EQ(file.ReadInteger("frmMain", "Zoom", -1), 0);
+  EXPECT_EQ(file.ReadInteger("frmMain", "Left", -1), 70);
+  EXPECT_EQ(file.ReadInteger("frmMain", "Top", -1), 60);
+  EXPECT_EQ(file.ReadInteger("frmMain", "Width", -1), 600);
+  EXPECT_EQ(file.ReadInteger("frmMain", "Height", -1), 400);
+}
+
+TEST(MainWindowPlacement, AMaximizedWindowStoresZoomAndItsNormalBounds) {
+  const struct {
+    const char* name;
+    bool zoomedAtStart;
+  } cases[] = {{"maximized from the INI file", true}, {"maximized by the user", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w(std::string("[frmMain]\nheight=300\nZoom=") + (c.zoomedAtStart ? "1" : "0") +
+             "\nLeft=20\nTop=30\nWidth=400\n");
+    EXPECT_EQ(w.frm.pos(), QPoint(20, 30));
+    EXPECT_EQ(w.frm.size(), QSize(400, 300));
+    w.frm.show();
+    if (!c.zoomedAtStart) w.frm.showMaximized();
+    EXPECT_TRUE(w.frm.isMaximized());
+    // The window system resizes the window to the screen later.
+    for (int i = 0; i < 100 && w.frm.size() == QSize(400, 300); ++i) QTest::qWait(10);
+    EXPECT_NE(w.frm.size(), QSize(400, 300));
+    w.frm.close();
+    EXPECT_FALSE(w.frm.isMaximized());
+    const TIniFile file((w.dir / "folioscope.ini").string());
+    EXPECT_EQ(file.ReadInteger("frmMain", "Zoom", -1), 1);
+    EXPECT_EQ(file.ReadInteger("frmMain", "Left", -1), 20);
+    EXPECT_EQ(file.ReadInteger("frmMain", "Top", -1), 30);
+    EXPECT_EQ(file.ReadInteger("frmMain", "Width", -1), 400);
+    EXPECT_EQ(file.ReadInteger("frmMain", "Height", -1), 300);
+    // The existing keys keep their places and spelling.
+    EXPECT_EQ(KeysInFile((w.dir / "folioscope.ini").string()),
+              (std::vector<std::string>{"[frmMain]", "height", "Zoom", "Left", "Top", "Width"}));
+  }
+}
+
+TEST(MainWindowHints, HintsGoToPanelZeroOfTheBarOfTheTabInFront) {
+  Window w;
+  w.frm.show();
+  auto& pages = w.Find<QTabWidget>("PageControl1");
+  const struct {
+    const char* widget;
+    int tab;
+    const char* hint;
+  } cases[] = {
+      {"SpeedButton1", 0, "ファイルに保存"},   {"SpeedButton2", 0, "クリップボードにコピー"},
+      {"ToolButton1", 0, "ファイルを開く"},    {"ToolButton3", 1, "ヘルプ"},
+      {"ToolButton4", 1, "ホームページへ"},    {"SpeedButton4", 1, "クリップボードにコピー"},
+      {"PageControl1", 1, " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.widget);
+    pages.setCurrentIndex(c.tab);
+    w.Bar(1).SetPanelText(0, "old");
+    w.Bar(2).SetPanelText(0, "old");
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&w.Find(c.widget), &enter);
+    EXPECT_EQ(w.Bar(c.tab + 1).PanelText(0), Utf8ToCp932(c.hint));
+    EXPECT_EQ(w.Bar(2 - c.tab).PanelText(0), "old");
+  }
+  // A highlighted menu item shows its own hint, longer than the tool button's.
+  pages.setCurrentIndex(0);
+  auto& file1 = w.Find<QMenu>("File1");
+  file1.popup(QPoint(10, 10));
+  file1.setActiveAction(&w.Find<QAction>("PDF1"));
+  EXPECT_EQ(w.Bar(1).PanelText(0), Utf8ToCp932("PDFファイルを開く"));
+  file1.close();
+}
+
+TEST(MainWindowHints, TheCountPanelKeepsTheRightmostHundredPixels) {
+  Window w;
+  w.frm.show();
+  w.Find<QTabWidget>("PageControl1").setCurrentIndex(1);
+  for (int width : {500, 800}) {
+    w.frm.resize(width, 400);
+    QCoreApplication::processEvents();
+    TStatusBar& bar = w.Bar(2);
+    EXPECT_EQ(bar.PanelWidth(0), bar.width() - 100) << width;
+    EXPECT_EQ(bar.Panel(1)->geometry().right(), bar.width() - 1);
+    EXPECT_EQ(bar.Panel(1)->width(), 100);
+  }
+}
+
+// Collects what the window asks the desktop to open.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+
+ public:
+  OpenedUrls() {
+    for (const char* scheme : {"file", "https", "http"}) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+  }
+  ~OpenedUrls() override {
+    for (const char* scheme : {"file", "https", "http"}) {
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+  }
+  Q_INVOKABLE void Open(const QUrl& url) { urls.push_back(url); }
+  std::vector<QUrl> urls;
+};
+
+TEST(MainWindowCommands, ShortcutsHelpAndHomePage) {
+  Window w;
+  OpenedUrls opened;
+  w.frm.show();
+  w.frm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.frm));
+  QTest::keyClick(&w.Memo(1), Qt::Key_F1);
+  ASSERT_EQ(opened.urls.size(), 1u);
+  EXPECT_EQ(opened.urls[0],
+            QUrl::fromLocalFile(QString::fromStdString(ExecutableDir() + "/readme.txt")));
+  w.Click("ToolButton4");
+  ASSERT_EQ(opened.urls.size(), 2u);
+  EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://folioscope.example.org/")));
+
+  bool dialogShown = false;
+  test::AnswerFileDialog("", [&](QFileDialog& dialog) {
+    dialogShown = dialog.objectName() == QStringLiteral("OpenDialog");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("PDF - Portable Document Format (*.pdf)")});
+  });
+  QTest::keyClick(&w.Memo(1), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(w.frm.windowTitle(), QStringLiteral("Folioscope v1.20"));  // cancelled: nothing opened
+
+  w.frm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.frm));
+  QTest::keyClick(&w.Memo(2), Qt::Key_Escape);
+  EXPECT_FALSE(w.frm.isVisible());
+}
+
+TEST(MainWindowCommands, TheBatchCommandDisablesTheWindowAndShowsTheDialog) {
+  Window w;
+  QWidget dialog;
+  w.frm.SetCsvReportDialog(&dialog);
+  w.frm.show();
+  w.Trigger("CSVReport1");
+  EXPECT_FALSE(w.frm.isEnabled());
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.isEnabled());
+  EXPECT_FALSE(dialog.isModal());
+}
+
+}  // namespace
+}  // namespace folioscope
+
+#include "frm_MainCommandsTest.moc"
