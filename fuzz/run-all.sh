@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a fuzz build for a bounded time, each from a work copy of its
+# seed corpus (fuzz/seeds/<name>/) and of the crashes found so far (fuzz/crashes/<name>/).
+# The analyzer gets SECONDS, every other target a quarter of it. Any crash, leak, timeout
+# (10 s per input), out-of-memory (2 GiB) or sanitizer report fails the run; the input that
+# caused it is kept in BUILD_DIR/fuzz-work/<name>/artifacts/.
+# Usage: fuzz/run-all.sh BUILD_DIR SECONDS
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  exit 2
+fi
+build_dir="$(cd "$1" && pwd)"
+seconds="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+shopt -s nullglob
+targets=("$build_dir"/bin/fuzz_*)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets in $build_dir/bin" >&2
+  exit 1
+fi
+
+failed=()
+for target in "${targets[@]}"; do
+  name="$(basename "$target")"
+  name="${name#fuzz_}"
+  if [ "$name" = analyst ]; then
+    budget="$seconds"
+  else
+    budget=$(( (seconds + 3) / 4 ))
+  fi
+  work="$build_dir/fuzz-work/$name"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  for dir in "$here/seeds/$name" "$here/crashes/$name"; do
+    if [ -d "$dir" ]; then
+      find "$dir" -maxdepth 1 -type f -exec cp {} "$work/corpus/" \;
+    fi
+  done
+  echo "=== fuzz_$name for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)"
+  if ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}" \
+     "$target" "$work/corpus" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 \
+       -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+       > "$work/log.txt" 2>&1; then
+    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true
+  else
+    echo "fuzz_$name FAILED; last lines of $work/log.txt:"
+    tail -40 "$work/log.txt"
+    ls -l "$work/artifacts"
+    failed+=("$name")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzzing: no faults found"

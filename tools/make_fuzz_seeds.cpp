@@ -1,0 +1,138 @@
+// Writes the analyzer's seed corpus: small PDF files built in code, each showing one feature
+// the analyzer reads (or one way a file is refused), so that the fuzzer starts from every
+// road through the reader. Usage: make_fuzz_seeds FOLDER (fuzz/seeds/analyst).
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PdfBuilder.h"
+
+using folioscope::test::PdfBuilder;
+using folioscope::test::SimplePdf;
+
+namespace {
+
+std::string WithInformation() {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /StructTreeRoot 6 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] >>");
+  pdf.Object(4,
+             "<< /Title (Plain \\(nested\\) \\101\\n) /Subject <48656C6C6F> "
+             "/Author <FEFF5C717530> /Keywords (\xFE\xFF\x30\x42) /Creator (\x93\xfa\x96\x7b) "
+             "/Producer (a\\\r\nb) /CreationDate (D:20030405060708+09'00') /ModDate 7 0 R "
+             "/Trapped /True >>");
+  pdf.Object(5, "<< /Type /Metadata /Subtype /XML /Length 8 >>\nstream\n<x:x/>\n\nendstream");
+  pdf.Object(6, "<< /Type /StructTreeRoot >>");
+  pdf.Object(7, "(D:19991231235959Z)");
+  pdf.Finish("/Size 8 /Root 1 0 R /Info 4 0 R");
+  return pdf.Bytes();
+}
+
+std::string WithOutline() {
+  PdfBuilder pdf("1.3");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  pdf.Object(4, "<< /Type /Outlines /First 5 0 R /Last 7 0 R /Count 3 >>");
+  pdf.Object(5, "<< /Title (Chapter \"1\") /Parent 4 0 R /First 6 0 R /Next 7 0 R "
+                "/Dest (named) >>");
+  pdf.Object(6, "<< /Title <FEFF30423044> /Parent 5 0 R /Next 5 0 R >>");
+  pdf.Object(7, "<< /Title (Part\\nTwo) /Parent 4 0 R /Next 99 0 R /First 4 0 R >>");
+  pdf.Finish("/Size 8 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
+std::string Updated() {
+  PdfBuilder pdf("1.2");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+  pdf.Object(4, "<< /Title (old) >>");
+  const int64_t first = pdf.Xref("/Size 5 /Root 1 0 R /Info 4 0 R");
+  pdf.Object(4, "<< /Title (new) >>");
+  pdf.Free(3);
+  pdf.Object(5, "<< /Type /Page /Parent 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [5 0 R] /Count 1 /MediaBox [0 0 842 595] >>");
+  const int64_t second = pdf.Xref("/Size 6 /Root 1 0 R /Info 4 0 R /Prev " + std::to_string(first),
+                                  "\n");
+  pdf.End(second);
+  return pdf.Bytes();
+}
+
+std::string DeepPageTree() {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids 3 0 R /Count 9 0 R /MediaBox 8 0 R >>");
+  pdf.Object(3, "[4 0 R 6 0 R]");
+  pdf.Object(4, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>");
+  pdf.Object(5, "<< /Type /Page /Parent 4 0 R /Contents 7 0 R >>");
+  pdf.Object(6, "<< /Type /Page /Parent 2 0 R >>");
+  pdf.Object(7, "<< /Length 10 0 R >>\nstream\nBT endobj ET\nendstream");
+  pdf.Object(8, "[0 0 419.5 595.5]");
+  pdf.Object(9, "2");
+  pdf.Object(10, "12");
+  pdf.Finish("/Size 11 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
+std::string WebOptimized() {
+  // The first section starts at byte 173, as in a linearized file.
+  PdfBuilder pdf("1.4");
+  pdf.Raw("%\xE2\xE3\xCF\xD3\n");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
+  pdf.Raw(std::string(static_cast<size_t>(173 - pdf.Offset() - 1), '%') + "\n");
+  pdf.Finish("/Size 4 /Root 1 0 R /ID [<00112233> <00112233>]");
+  return pdf.Bytes();
+}
+
+std::string Edited(std::string bytes, const std::function<void(std::string&)>& edit) {
+  edit(bytes);
+  return bytes;
+}
+
+void ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+std::vector<std::pair<std::string, std::string>> Seeds() {
+  const std::string simple = SimplePdf();
+  return {
+      {"simple.pdf", simple},
+      {"simple_10.pdf", SimplePdf("1.0", "/PageMode /UseNone")},
+      {"information.pdf", WithInformation()},
+      {"outline.pdf", WithOutline()},
+      {"updated.pdf", Updated()},
+      {"deep_page_tree.pdf", DeepPageTree()},
+      {"web_optimized.pdf", WebOptimized()},
+      {"encrypted.pdf", SimplePdf("1.4", "/Outlines 1 0 R", "/Encrypt << /Filter /Standard >>")},
+      {"version_15.pdf", SimplePdf("1.5")},
+      {"no_root.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "/Root", "/Toor"); })},
+      {"no_pages.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "/Pages 2", "/Pagez 2"); })},
+      {"bad_startxref.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "startxref\n", "startxref\nx"); })},
+      {"no_eof.pdf", simple.substr(0, simple.size() - 3)},
+      {"eof_only.pdf", "%PDF-1.4%%EOF"},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, bytes] : Seeds()) {
+    folioscope::test::PdfBuilder raw("");
+    raw.Raw(bytes).WriteTo(folder / name);
+  }
+  return 0;
+}
