@@ -78,10 +78,12 @@ std::string TTerminalProgress::BarText() const {
   if (range > 0) filled = (static_cast<int64_t>(position_) - minimum_) * kBarWidth / range;
   if (filled < 0) filled = 0;
   if (filled > kBarWidth) filled = kBarWidth;
-  return "[" + std::string(static_cast<size_t>(filled), '#') +
-         std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " +
-         std::to_string(position_) + "/" + std::to_string(maximum_) + "  " +
-         std::to_string(filesAnalysed_) + " ファイル";
+  std::string bar = "[";
+  bar.append(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kBarWidth - filled), '-');
+  bar += "] " + std::to_string(position_) + "/" + std::to_string(maximum_) + "  ";
+  bar += std::to_string(filesAnalysed_) + " ファイル";
+  return bar;
 }
 
 void TTerminalProgress::Draw(bool force) {
