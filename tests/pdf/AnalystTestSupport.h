@@ -3,7 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -61,6 +65,34 @@ inline OpenEndedPdf OnePage(std::string_view version = "1.4") {
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
   const int64_t xref = pdf.Xref("/Size 4 /Root 1 0 R");
   return {pdf.Bytes(), xref};
+}
+
+// Runs `work` on a thread with a small stack (512 KiB) and passes on what it raised. A walk
+// that went one call deeper per level of a chain of 20,000 would overflow it, whatever the
+// frame sizes of the build, while a loop needs only a few frames.
+inline void RunOnSmallStack(const std::function<void()>& work) {
+  struct Call {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+  } call{&work, nullptr};
+  auto entry = [](void* argument) -> void* {
+    auto* c = static_cast<Call*>(argument);
+    try {
+      (*c->work)();
+    } catch (...) {
+      c->error = std::current_exception();
+    }
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 512 * 1024);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, entry, &call);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) throw std::runtime_error("cannot start a thread");
+  pthread_join(thread, nullptr);
+  if (call.error) std::rethrow_exception(call.error);
 }
 
 }  // namespace folioscope::test

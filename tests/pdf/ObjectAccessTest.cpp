@@ -350,9 +350,9 @@ TEST_F(ObjectAccess, MediaBoxOfTheFirstPage) {
 }
 
 // A chain of nested page-tree nodes, the page at the bottom inheriting the root's box through
-// every /Parent: deep enough that walking it by recursion would exhaust the stack.
+// every /Parent, loaded on a small stack that a walk by recursion would exhaust.
 TEST_F(ObjectAccess, DeepPageTreeIsWalkedWithoutRecursion) {
-  constexpr int kLevels = 100000;
+  constexpr int kLevels = 20000;
   PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Kids [3 0 R] /MediaBox [0 0 300 400] >>");
@@ -362,7 +362,8 @@ TEST_F(ObjectAccess, DeepPageTreeIsWalkedWithoutRecursion) {
   }
   pdf.Object(kLevels + 2, "<< /Type /Page /Parent " + std::to_string(kLevels + 1) + " 0 R >>");
   pdf.Finish("/Root 1 0 R");
-  Load(pdf.Bytes());
+  const std::string path = files_.Write(pdf.Bytes());
+  test::RunOnSmallStack([&] { analyst_.LoadFromFile(path); });
   EXPECT_EQ(analyst_.FirstPageID(), kLevels + 2);
   EXPECT_EQ(analyst_.MediaBox(), (TPDFRect{0, 0, 300, 400}));
 }

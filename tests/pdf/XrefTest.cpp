@@ -214,10 +214,10 @@ TEST(Xref, PrevLeadingBackEndsTheChainQuietly) {
   EXPECT_EQ(analyst.XrefPositions().Count(), 1);
 }
 
+// Loaded on a small stack that reading the chain by recursion would exhaust.
 TEST(Xref, LongPrevChainIsReadWithoutRecursion) {
-  constexpr int kSections = 100000;
+  constexpr int kSections = 20000;
   PdfBuilder pdf;
-  std::string chain;
   int64_t previous = -1;
   for (int i = 0; i < kSections; ++i) {
     const int64_t offset = pdf.Offset();
@@ -229,7 +229,8 @@ TEST(Xref, LongPrevChainIsReadWithoutRecursion) {
   pdf.End(pdf.Xref("/Root 1 0 R /Prev " + std::to_string(previous)));
   AnalystFiles files;
   TPDFAnalyst analyst;
-  files.Load(analyst, pdf.Bytes());
+  const std::string path = files.Write(pdf.Bytes());
+  test::RunOnSmallStack([&] { analyst.LoadFromFile(path); });
   EXPECT_EQ(analyst.XrefPositions().Count(), kSections + 1);
   EXPECT_EQ(analyst.XrefPositions()[kSections], "9");  // just after the header line
   EXPECT_EQ(analyst.FirstPageID(), 3);
