@@ -52,7 +52,8 @@ void TTerminalProgress::SetProgress(int32_t minimum, int32_t maximum, int32_t po
   maximum_ = maximum;
   position_ = position;
   ++filesAnalysed_;  // the run reports once per file
-  Draw(position >= maximum);
+  // The first file shows the bar at once, the last one completes it; others as time allows.
+  Draw(filesAnalysed_ == 1 || position >= maximum);
 }
 
 void TTerminalProgress::ProcessEvents() {
@@ -73,6 +74,7 @@ std::string TTerminalProgress::BarText() const {
     return std::string(1, kSpinner[foldersSearched_ % 4]) + " " +
            std::to_string(foldersSearched_) + " フォルダ";
   }
+  if (filesAnalysed_ == 0) return "";  // no bar before the first file is done
   const int64_t range = static_cast<int64_t>(maximum_) - minimum_;
   int64_t filled = 0;
   if (range > 0) filled = (static_cast<int64_t>(position_) - minimum_) * kBarWidth / range;

@@ -83,6 +83,45 @@ TEST_F(CliCsv, UnwritableOutputIsAFailureAndWritesNoLog) {
   EXPECT_FALSE(std::filesystem::exists(Log()));
 }
 
+// Ctrl+C on a terminal stops the run between files, as the stop button does: the files
+// analysed so far are written, the log counts every file found, and the status is 1. The
+// hundred names are links to one file of 20,000 sections, slow enough that the stop always
+// comes before the end.
+TEST(CliCsvOnTerminal, CtrlCStopsTheRunAndWritesWhatWasGathered) {
+  TempDir input;
+  TempDir output;
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  int64_t prev = pdf.Xref("/Size 4 /Root 1 0 R");
+  pdf.End(prev);
+  for (int i = 0; i < 20000; ++i) {
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    prev = pdf.Xref("/Size 4 /Root 1 0 R /Prev " + std::to_string(prev));
+    pdf.End(prev);
+  }
+  const auto slow = pdf.WriteTo(input / "slow000.pdf");
+  constexpr int kFiles = 100;
+  for (int i = 1; i < kFiles; ++i) {
+    std::filesystem::create_hard_link(slow, input / ("slow" + std::to_string(100 + i) + ".pdf"));
+  }
+  const std::string csv = (output / "out.csv").string();
+
+  const CliResult result =
+      RunCliOnTerminal({"csv", input.Path().string(), csv}, "PDFファイルを解析中・・・。");
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find(" ファイル"), std::string::npos) << "the progress bar was drawn";
+  EXPECT_NE(result.err.find("中止しました。"), std::string::npos) << result.err;
+  const auto rows = CrLfLines(ReadFileBytes(csv));
+  EXPECT_LT(rows.size(), static_cast<size_t>(kFiles));
+  const auto log = CrLfLines(ReadFileBytes((output / "out.log").string()));
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(log[4], Utf8ToCp932("%  PDFファイル数    : " + std::to_string(kFiles)));
+  EXPECT_EQ(log[5], Utf8ToCp932("%  エラーファイル数 : 0"));
+}
+
 TEST_F(CliCsv, MissingFolderIsAUsageError) {
   const CliResult result = RunCli({"csv", (input_ / "missing").string(), Csv()});
   EXPECT_EQ(result.status, 2);

@@ -1,8 +1,12 @@
 #include "CliRunner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -13,12 +17,9 @@
 namespace folioscope::test {
 namespace {
 
-// In the child: standard streams to the given files, then the program.
-[[noreturn]] void ExecChild(const std::vector<std::string>& args, const std::string& outPath,
-                            const std::string& errPath) {
+// In the child: standard input empty, the other two to the given descriptors, then the program.
+[[noreturn]] void ExecChild(const std::vector<std::string>& args, int out, int err) {
   const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in < 0 || out < 0 || err < 0) ::_exit(127);
   ::dup2(in, STDIN_FILENO);
   ::dup2(out, STDOUT_FILENO);
@@ -30,6 +31,14 @@ namespace {
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
   ::_exit(127);
+}
+
+int WaitFor(pid_t pid) {
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) != pid) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 }  // namespace
@@ -45,13 +54,45 @@ CliResult RunCli(const std::vector<std::string>& args) {
   const std::string errPath = (captures / "stderr").string();
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(args, outPath, errPath);
-  int wstatus = 0;
-  if (::waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
+  if (pid == 0) {
+    ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  }
   CliResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.status = WaitFor(pid);
   result.out = ReadFileBytes(outPath);
   result.err = ReadFileBytes(errPath);
+  return result;
+}
+
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& interruptOn) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(master);
+    ExecChild(args, slave, slave);
+  }
+  ::close(slave);
+  CliResult result;
+  bool interrupted = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO once the program has closed the terminal
+    result.err.append(buffer, static_cast<size_t>(n));
+    if (!interrupted && result.err.find(interruptOn) != std::string::npos) {
+      ::kill(pid, SIGINT);
+      interrupted = true;
+    }
+  }
+  ::close(master);
+  result.status = WaitFor(pid);
   return result;
 }
 

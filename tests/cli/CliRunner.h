@@ -15,6 +15,10 @@ struct CliResult {
 // Runs folioscope-cli with `args`, standard input empty, and waits for it.
 CliResult RunCli(const std::vector<std::string>& args);
 
+// Runs folioscope-cli with standard output and standard error on a pseudo-terminal (collected
+// in `err`), and sends it one SIGINT as soon as the terminal shows `interruptOn`.
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& interruptOn);
+
 // The bytes of a file (empty when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
 
