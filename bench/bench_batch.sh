@@ -24,12 +24,12 @@ done
 
 # ---- build ----------------------------------------------------------------------------------
 log="$work-build.log"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_GUI=OFF \
-  -DFOLIOSCOPE_BUILD_TESTS=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
-cmake --build "$build" --target folioscope-cli -j2 >> "$log" 2>&1 || { cat "$log"; exit 1; }
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_BENCH=ON \
+  -DFOLIOSCOPE_BUILD_TESTS=OFF -DFOLIOSCOPE_BUILD_GUI=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
+cmake --build "$build" --target folioscope-cli bench_batch_bareloop -j2 >> "$log" 2>&1 ||
+  { cat "$log"; exit 1; }
 cli="$build/bin/folioscope-cli"
 bare="$build/bin/bench_batch_bareloop"
-c++ -std=c++20 -O2 -Wall -Wextra -o "$bare" "$root/bench/bench_batch_bareloop.cpp"
 
 # ---- originals: PostScript through Ghostscript, then qpdf rewrites ----------------------------
 rm -rf "$work"
