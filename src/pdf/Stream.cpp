@@ -104,13 +104,17 @@ TFileStream::~TFileStream() {
 bool TFileStream::Fill() {
   const int64_t position = Position();
   if (position >= size_) return false;
-  if (buffer_.empty()) buffer_.resize(kFileBufferSize);
+  if (!buffer_) {
+    // A small file needs no more than its own size.
+    capacity_ = static_cast<size_t>(std::min<int64_t>(kFileBufferSize, size_));
+    buffer_.reset(new uint8_t[capacity_]);
+  }
   // Start the window a little before the position, so that stepping back after a look-ahead
   // stays inside it.
   const int64_t start = std::max<int64_t>(0, position - 256);
   size_t got = 0;
-  while (got < buffer_.size()) {
-    const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got,
+  while (got < capacity_) {
+    const ssize_t n = ::pread(fd_, buffer_.get() + got, capacity_ - got,
                               static_cast<off_t>(start + static_cast<int64_t>(got)));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -123,7 +127,7 @@ bool TFileStream::Fill() {
     SetWindow(nullptr, 0, position, 0);
     return false;
   }
-  SetWindow(buffer_.data(), got, start, static_cast<size_t>(position - start));
+  SetWindow(buffer_.get(), got, start, static_cast<size_t>(position - start));
   return true;
 }
 

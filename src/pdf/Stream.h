@@ -77,7 +77,8 @@ class TFileStream final : public TStream {
 
  private:
   int fd_ = -1;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not zero-filled: every byte used is read first
+  size_t capacity_ = 0;
 };
 
 // A growable in-memory stream, positioned at 0 when created.
