@@ -173,8 +173,9 @@ class TPDFAnalyst : public TPersistent {
   // "オブジェクトIDが不正です。" otherwise, also when n is not in use. Returns the stream,
   // left just after that token.
   TStream& GoToCheckedObject(int32_t n);
-  // Scans page-tree node n: appends its kids to `kids`; true when the node is a page leaf.
-  bool ScanPageTreeNode(int32_t n, TStringList& kids);
+  // Scans page-tree node n: appends its kids to `kids` in order, each once (`inKids` marks
+  // those already there); true when the node is a page leaf.
+  bool ScanPageTreeNode(int32_t n, std::vector<int32_t>& kids, std::vector<bool>& inKids);
 
   std::unique_ptr<TFileStream> FStream;
   std::vector<int32_t> FOffsets;

@@ -1,6 +1,7 @@
 // The reads that follow the cross-reference chain: the document catalog, the page count of the
 // root page-tree node, and the first page leaf with its media box. Every walk here is a loop
 // with a visited set, so no file can exhaust the stack or make a walk go round for ever.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,22 @@ namespace {
 constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です。";
 
 int32_t NextTokenAsID(TStream& stream) { return StrToIntDef(ReadToken(stream), -1); }
+
+// Keeps only the topmost place of each node still waiting to be searched: a lower place of
+// the same node would be met only after the node was searched, and then skipped. This keeps
+// the stack no larger than the object table, however often the kids name the same nodes.
+void DropSupersededNodes(std::vector<int32_t>& pending, const std::vector<bool>& visited) {
+  std::vector<bool> kept(visited.size(), false);
+  std::vector<int32_t> compact;
+  for (auto node = pending.rbegin(); node != pending.rend(); ++node) {
+    const auto index = static_cast<size_t>(*node);
+    if (visited[index] || kept[index]) continue;
+    kept[index] = true;
+    compact.push_back(*node);
+  }
+  std::reverse(compact.begin(), compact.end());
+  pending.swap(compact);
+}
 
 // Appends bytes up to and including the first "]" (EReadError when the file ends first).
 void ReadThroughBracket(TStream& stream, std::string& text) {
@@ -88,33 +105,47 @@ void TPDFAnalyst::WalkPageTree(int32_t n) {
   // first kid is taken next, and a node is searched below only after its whole object was
   // scanned. A node met again is not searched again: everything below it was searched already
   // without finding a leaf, so skipping it changes no result and stops every loop.
+  const size_t count = static_cast<size_t>(FObjectCount);
   std::vector<int32_t> pending{n};
-  std::vector<bool> visited(static_cast<size_t>(FObjectCount), false);
-  TStringList kids;
+  std::vector<bool> visited(count, false);
+  std::vector<bool> inKids(count, false);
+  std::vector<int32_t> kids;
   while (!pending.empty()) {
     const int32_t node = pending.back();
     pending.pop_back();
     if (!IsValidID(node)) throw Exception(Utf8ToCp932(kBadObjectID));
     if (!IsObjectInUse(node) || visited[static_cast<size_t>(node)]) continue;
     visited[static_cast<size_t>(node)] = true;
-    kids.Clear();
-    if (ScanPageTreeNode(node, kids)) {
+    kids.clear();
+    if (ScanPageTreeNode(node, kids, inKids)) {
       FFirstPageID = node;
       return;
     }
-    for (int i = kids.Count() - 1; i >= 0; --i) {
-      const int32_t kid = StrToIntDef(kids[i], -1);
-      if (!IsValidID(kid) || !visited[static_cast<size_t>(kid)]) pending.push_back(kid);
+    for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid) {
+      inKids[static_cast<size_t>(*kid)] = false;
+      if (!visited[static_cast<size_t>(*kid)]) pending.push_back(*kid);
     }
+    if (pending.size() > 2 * count) DropSupersededNodes(pending, visited);
   }
 }
 
-bool TPDFAnalyst::ScanPageTreeNode(int32_t n, TStringList& kids) {
+bool TPDFAnalyst::ScanPageTreeNode(int32_t n, std::vector<int32_t>& kids,
+                                   std::vector<bool>& inKids) {
   TStream& stream = GoToCheckedObject(n);
   bool leaf = false;
+  TStringList found;
   ScanObject(stream, [&](const std::string& token) {
     if (token == "/Kids"sv) {
-      ReadReferenceArray(stream, kids);
+      // A kid named twice is searched at its first place only; the second would be skipped.
+      found.Clear();
+      ReadReferenceArray(stream, found);
+      for (const std::string& text : found) {
+        const int32_t kid = StrToIntDef(text, -1);
+        if (!IsValidID(kid)) throw Exception(Utf8ToCp932(kBadObjectID));
+        if (inKids[static_cast<size_t>(kid)]) continue;
+        inKids[static_cast<size_t>(kid)] = true;
+        kids.push_back(kid);
+      }
     } else if (token == "/Page"sv) {
       leaf = true;  // exactly "/Page": "/Pages" is another token
     }

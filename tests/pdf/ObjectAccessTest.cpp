@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +118,7 @@ TEST_F(ObjectAccess, ObjectCopiesAndTheirFailures) {
   pdf.Object(3, "(text)");
   pdf.Free(4);
   pdf.Object(6, "6");  // 5 is listed by no section
+  pdf.Entry(7, -5);    // a negative offset names no place either
   pdf.Finish("/Root 1 0 R");
   Load(pdf.Bytes());
 
@@ -130,7 +133,7 @@ TEST_F(ObjectAccess, ObjectCopiesAndTheirFailures) {
   EXPECT_THROW(analyst_.ReadObjectBytes(3, 1 << 20), EReadError);
   EXPECT_EQ(analyst_.Stream()->Position(), 7);
 
-  for (int32_t n : {4, 5}) {  // free, and listed by no section
+  for (int32_t n : {4, 5, 7}) {
     EXPECT_EQ(analyst_.ObjectSize(n), 0) << n;
     EXPECT_EQ(analyst_.ReadObjectBytes(n, 5), std::nullopt) << n;
     try {
@@ -283,6 +286,57 @@ TEST_F(ObjectAccess, FirstPageInDocumentOrder) {
       EXPECT_EQ(analyst_.MediaBox(), TPDFRect{}) << c.name;
     }
   }
+}
+
+// Random small page trees with shared nodes, repeated kids and loops: the first page found
+// must be the one a plain search of every path from the root finds, stopping only at nodes
+// already on the current path. Graphs whose paths are too many to search that way are left
+// out.
+TEST_F(ObjectAccess, WalkMatchesASearchOfEveryPath) {
+  constexpr int kFirst = 2;
+  constexpr int kNodes = 30;
+  constexpr long kStepBudget = 200000;
+  std::mt19937 random(20240601);
+  int checked = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::vector<int>> kids(kFirst + kNodes);
+    std::vector<bool> page(kFirst + kNodes, false);
+    std::vector<Obj> objects;
+    for (int n = kFirst; n < kFirst + kNodes; ++n) {
+      page[n] = random() % 16 == 0;
+      std::string body = page[n] ? "<< /Type /Page /Kids [" : "<< /Kids [";
+      for (unsigned k = random() % 16; k > 0; --k) {
+        kids[n].push_back(kFirst + static_cast<int>(random() % kNodes));
+        body += std::to_string(kids[n].back()) + " 0 R ";
+      }
+      objects.push_back({n, body + "] >>"});
+    }
+    int expected = -1;
+    long steps = 0;
+    std::vector<int> path;
+    std::function<void(int)> search = [&](int n) {
+      if (++steps > kStepBudget) return;
+      for (int onPath : path) {
+        if (onPath == n) return;
+      }
+      if (page[n]) {
+        expected = n;
+        return;
+      }
+      path.push_back(n);
+      for (int kid : kids[n]) {
+        if (expected != -1) break;
+        search(kid);
+      }
+      path.pop_back();
+    };
+    search(kFirst);
+    if (steps > kStepBudget) continue;
+    ++checked;
+    Load(Document(objects));
+    ASSERT_EQ(analyst_.FirstPageID(), expected) << "round " << round;
+  }
+  EXPECT_GT(checked, 200);
 }
 
 TEST_F(ObjectAccess, KidThatIsNotItsObjectFails) {
