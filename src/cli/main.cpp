@@ -71,7 +71,6 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
     cli::RunStructure(args.pdf);
     return 0;
   }
-#ifdef FOLIOSCOPE_CLI_WITH_REPORT
   if (app.got_subcommand("report")) {
     cli::RunReport(args.pdf, args.output);
     return 0;
@@ -81,9 +80,6 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
     return 0;
   }
   return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders);
-#else
-  return kExitUsage;
-#endif
 }
 
 }  // namespace
@@ -104,11 +100,9 @@ int main(int argc, char** argv) {
       "2 a usage error.");
   Arguments args;
   AddStructure(app, args);
-#ifdef FOLIOSCOPE_CLI_WITH_REPORT
   AddReport(app, args);
   AddBookmarks(app, args);
   AddCsv(app, args);
-#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
