@@ -5,8 +5,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,38 +51,62 @@ class RecordingBoxes : public TMessageBoxService {
   int beeps = 0;
 };
 
-// Runs `drive` on the first modal dialog that appears (checked every 10 ms, up to 5 s), so a
-// test can work a dialog that a command runs with exec(). `drive` must close the dialog.
+// Runs `drive` on the first modal dialog that appears (checked every 10 ms), so that a test can
+// work a dialog a command runs with exec(). `drive` must close the dialog. A dialog that does
+// not appear within 5 s, or is still open 5 s after `drive`, fails the test and is closed so
+// the test cannot hang.
 inline void WhenModalShows(std::function<void(QWidget&)> drive) {
+  struct State {
+    QElapsedTimer clock;
+    QPointer<QWidget> driven;
+    bool started = false;
+  };
+  auto state = std::make_shared<State>();
+  state->clock.start();
+  // The timer owns the state through its connection; deleting the timer releases both.
   auto* timer = new QTimer;
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, drive] {
+  QObject::connect(timer, &QTimer::timeout, [timer, state, drive] {
+    State& s = *state;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr && clock->elapsed() < 5000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete clock;
-    if (modal != nullptr) drive(*modal);
+    const bool late = s.clock.elapsed() > 5000;
+    if (!s.started && modal != nullptr && !late) {
+      s.started = true;
+      s.driven = modal;
+      s.clock.restart();
+      drive(*modal);
+      return;
+    }
+    const bool open = !s.driven.isNull() && s.driven->isVisible();
+    if (s.started && !open) {
+      timer->stop();
+      timer->deleteLater();
+    } else if (late) {
+      ADD_FAILURE() << (s.started ? "the dialog stayed open" : "no dialog appeared");
+      if (open) s.driven->close();
+      timer->stop();
+      timer->deleteLater();
+    }
   });
   timer->start(10);
 }
 
-// Works the file dialog that shows next: confirms `path`, or cancels it when `path` is empty.
-// `inspect` sees the dialog first.
+// Works the file dialog that shows next: types `path` into its name box and confirms it, or
+// cancels it when `path` is empty. `inspect` sees the dialog first.
 inline void AnswerFileDialog(const std::string& path,
                              std::function<void(QFileDialog&)> inspect = nullptr) {
   WhenModalShows([path, inspect](QWidget& modal) {
     auto* dialog = qobject_cast<QFileDialog*>(&modal);
     if (dialog == nullptr) {
+      ADD_FAILURE() << "not a file dialog";
       modal.close();
       return;
     }
     if (inspect) inspect(*dialog);
-    if (path.empty()) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (path.empty() || name == nullptr) {
       dialog->reject();
     } else {
-      dialog->selectFile(QString::fromStdString(path));
+      name->setText(QString::fromStdString(path));
       static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, virtually
     }
   });
