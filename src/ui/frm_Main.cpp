@@ -478,7 +478,10 @@ void TfrmMain::ShowHint(const QString& hint) {
   bar->SetPanelText(0, ToCp932(hint));
 }
 
-void TfrmMain::SetCaption(const std::string& cp932) { setWindowTitle(FromCp932(cp932)); }
+// Qt reads "[*]" in a title as the place of its modified mark; doubling it shows it as it is.
+void TfrmMain::SetCaption(const std::string& cp932) {
+  setWindowTitle(FromCp932(cp932).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Opening a file
