@@ -14,6 +14,9 @@ namespace folioscope {
 namespace {
 
 constexpr std::string_view kHelpText = "ヘルプ(&H)";
+// The titles the system's dialogs show when the program gives none.
+constexpr std::string_view kOpenTitle = "開く";
+constexpr std::string_view kSaveTitle = "名前を付けて保存";
 
 QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
@@ -57,7 +60,8 @@ void TOpenDialogEx::Prepare(QFileDialog& dialog) {
   dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(IsSaveDialog() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt_);
-  if (!title_.empty()) dialog.setWindowTitle(FromCp932(title_));
+  dialog.setWindowTitle(!title_.empty() ? FromCp932(title_)
+                                        : Label(IsSaveDialog() ? kSaveTitle : kOpenTitle));
   if (!filter_.empty()) dialog.setNameFilter(QtFilter(filter_));
   dialog.setDefaultSuffix(FromNative(defaultExt_));
   const QFileInfo proposed(FromNative(fileName_));

@@ -47,7 +47,7 @@ class TOpenDialogEx : public QObject {
   // dialog opens). After a confirmed Execute: the chosen file.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string name) { fileName_ = std::move(name); }
-  // Title of the dialog, code page 932; empty gives Qt's default title.
+  // Title of the dialog, code page 932; empty gives "開く" or "名前を付けて保存".
   const std::string& Title() const { return title_; }
   void SetTitle(std::string title) { title_ = std::move(title); }
   // The folder the dialog opens in when FileName names none: the folder of the file chosen

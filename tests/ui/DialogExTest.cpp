@@ -73,6 +73,7 @@ TEST(DialogEx, AConfirmedNameGetsTheDefaultExtensionAndTheFolderIsRemembered) {
   test::AnswerFileDialog((dir / "sub" / "out").string(), [](QFileDialog& shown) {
     EXPECT_FALSE(shown.testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(shown.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("名前を付けて保存"));
   });
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName(), (dir / "sub" / "out.csv").string());
