@@ -48,7 +48,7 @@ TEST(DialogEx, TheHelpButtonShowsHelpTextAndFiresOnHelpOncePerPress) {
 
 TEST(DialogEx, FiltersTakeQtsForm) {
   const struct {
-    const char* vcl;
+    const char* given;
     const char* qt;
   } cases[] = {
       {"PDF - Portable Document Format|*.pdf", "PDF - Portable Document Format (*.pdf)"},
@@ -59,7 +59,7 @@ TEST(DialogEx, FiltersTakeQtsForm) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TOpenDialogEx::QtFilter(Utf8ToCp932(c.vcl)), QString::fromUtf8(c.qt)) << c.vcl;
+    EXPECT_EQ(TOpenDialogEx::QtFilter(Utf8ToCp932(c.given)), QString::fromUtf8(c.qt)) << c.given;
   }
 }
 
