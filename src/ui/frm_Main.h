@@ -48,17 +48,15 @@ class TfrmMain : public QMainWindow {
   // The save dialog every save command shares; users set its filter and default extension.
   TSaveDialogEx* SaveDialog() const { return SaveDialog_; }
   TOpenDialogEx* OpenDialog() const { return OpenDialog_; }
-  // The batch CSV report dialog that CSVReport1Click shows (not owned). It must enable this
-  // window again when it closes.
+  // The batch CSV report dialog that CSVReport1Click shows (not owned; without one the command
+  // does nothing). It must enable this window again when it closes, and must not be a child of
+  // this window, which the command disables.
   void SetCsvReportDialog(QWidget* dialog) { csvReportDialog_ = dialog; }
 
   // Opens one file by name (native path): follows a ".lnk" shortcut, ignores a name that is not
   // an existing ".pdf" file, loads it and shows its report. A load failure shows the fixed
   // "Error" box; a failure of the report leaves to the caller.
   void OpenPDFFile(const std::string& fileName);
-  // Builds the report of the current analyzer into the memos and the status bars, with the
-  // window disabled and the wait cursor shown meanwhile (both restored on every way out).
-  void ShowDocumentReport();
 
   // The analyzer of the file shown last; null before the first file.
   const TPDFAnalyst* Analyst() const { return FAnalyst.get(); }
@@ -101,6 +99,10 @@ class TfrmMain : public QMainWindow {
   void Contents1Click();
   void GoHomeClick();
 
+  // Builds the report of the current analyzer into the memos and the status bars, with the
+  // window disabled and the wait cursor shown meanwhile (both restored on every way out).
+  // Raises what the report builder raises; the memos are then left as they were.
+  void ShowDocumentReport();
   void ReadPlacement();
   void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
   void CopyMemo(const TReportMemo& memo);
