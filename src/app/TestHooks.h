@@ -1,0 +1,23 @@
+// Automation for the tests that run the executable. The hooks exist only in builds made with
+// FOLIOSCOPE_TEST_HOOKS (the default when the tests are built), and each acts only when its
+// environment variable is set:
+//   FOLIOSCOPE_TEST_SCRIPT       steps run once the event loop has started, separated by ";":
+//                                open:PATH, action:NAME (a main window action by object name),
+//                                batch:FOLDER|OUTPUT (the CSV report dialog from the menu, its
+//                                choose dialogs answered, run, closed), close
+//   FOLIOSCOPE_TEST_LEAK_BLOCKS  this many blocks are allocated and never released
+//   FOLIOSCOPE_TEST_CLOSE_BOXES  every message box writes "caption: text" (UTF-8) to standard
+//                                error and is closed as if OK were pressed
+//   FOLIOSCOPE_TEST_PRINT_COUNT  the final check writes the count it sees to standard error
+#pragma once
+
+namespace folioscope {
+
+class TfrmMain;
+class TfrmCsvReport;
+
+void StartTestScript(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport);
+void LeakBlocksForTest();
+void CloseMessageBoxesForTest();
+
+}  // namespace folioscope

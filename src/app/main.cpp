@@ -1,0 +1,111 @@
+// The desktop program. Start-up: the allocation accounting is in force from the first
+// allocation of the process (GlobalNew.cpp, MemCheckFinal.cpp); then the application object,
+// its name, and the three windows in the order main window, progress window, CSV report
+// dialog, the last two hidden. The event loop runs until the main window closes; the windows
+// and the application object are destroyed in the reverse order, and the accounting's final
+// check runs after everything else has shut down.
+#include <unistd.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "EscapeKeyFilter.h"
+#include "Icons.h"
+#include "LeakWarning.h"
+#include "MemCheck.h"
+#include "TestHooks.h"
+#include "frm_CsvReport.h"
+#include "frm_Main.h"
+#include "frm_Prog.h"
+
+namespace folioscope {
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Without a display the toolkit could only fail; the command-line program serves instead.
+bool DisplayAvailable() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+int RunCommandLineHelp() {
+  std::fputs("folioscope: no display is available (DISPLAY and WAYLAND_DISPLAY are not set); "
+             "showing the help of folioscope-cli instead.\n",
+             stderr);
+  std::fflush(stderr);
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string cli = (self.parent_path() / "folioscope-cli").string();
+  execl(cli.c_str(), "folioscope-cli", "--help", static_cast<char*>(nullptr));
+  std::perror(cli.c_str());
+  return 1;
+}
+
+// The toolkit's accessibility is created on its first use and, on platforms without one of
+// their own (offscreen, minimal, framebuffer), held until the process ends and never
+// released: its blocks are the toolkit's, not the program's, and are left out of the count.
+void CreateToolkitAccessibility() {
+  TKeptBlocksScope kept;
+  QAccessible::isActive();
+}
+
+// Closing the main window ends the program, also while the other windows are shown.
+class TQuitOnMainWindowClose : public QObject {
+ public:
+  explicit TQuitOnMainWindowClose(QWidget& mainWindow) : QObject(&mainWindow), window_(mainWindow) {
+    mainWindow.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Whether the close was accepted is known only after the window has handled it.
+    if (watched == &window_ && event->type() == QEvent::Close) {
+      QMetaObject::invokeMethod(this, [this] { QuitWhenClosed(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void QuitWhenClosed() {
+    if (!window_.isVisible()) QCoreApplication::quit();
+  }
+
+  QWidget& window_;
+};
+
+int RunApplication(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Folioscope"));
+  QApplication::setWindowIcon(ApplicationIcon());
+  CreateToolkitAccessibility();
+  InstallEscapeKeyFilter();
+  CloseMessageBoxesForTest();
+  LeakBlocksForTest();
+
+  TfrmMain frmMain;
+  TfrmProg frmProg;
+  TfrmCsvReport frmCsvReport(frmMain, frmProg);
+  new TQuitOnMainWindowClose(frmMain);
+  frmMain.show();
+  StartTestScript(frmMain, frmCsvReport);
+  return application.exec();
+}
+
+}  // namespace
+}  // namespace folioscope
+
+int main(int argc, char* argv[]) {
+  using namespace folioscope;
+  if (IsLeakWarningProcess(argc, argv)) return RunLeakWarningProcess(argc, argv);
+  if (!DisplayAvailable()) return RunCommandLineHelp();
+  return RunApplication(argc, argv);
+}

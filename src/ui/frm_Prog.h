@@ -1,0 +1,57 @@
+// The progress window of the batch run: the searching animation or the progress bar with its
+// "position/maximum" label, and the stop button. It is the progress the run drives, so the run
+// sees this window only through TCsvReportProgress. The user cannot close it: it is hidden and
+// shown by the CSV report dialog alone.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "CsvReport.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace folioscope {
+
+class TAnimate;
+
+class TfrmProg : public QWidget, public TCsvReportProgress {
+  Q_OBJECT
+
+ public:
+  explicit TfrmProg(QWidget* parent = nullptr);
+
+  // The flag Button1Click sets: the CSV report dialog's FCancel (not owned; may be null).
+  void SetCancelFlag(bool* cancel) { cancel_ = cancel; }
+
+  // TCsvReportProgress. Texts are code page 932.
+  void SetCaption(const std::string& text) override;
+  void ShowSearching() override;
+  void ShowAnalysing() override;
+  void SetProgress(int32_t minimum, int32_t maximum, int32_t position,
+                   const std::string& label) override;
+  void ProcessEvents() override;
+  bool EscapePressed() override;
+
+  // The stop button: sets the cancel flag; the run sees it at its next poll.
+  void Button1Click();
+
+  QProgressBar* ProgressBar1 = nullptr;
+  TAnimate* Animate1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* Button1 = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+
+  bool* cancel_ = nullptr;
+  bool placed_ = false;
+};
+
+}  // namespace folioscope
