@@ -49,10 +49,10 @@ peak_mib() {
 
 echo "=== 1. one large file: $(du -h "$data/large.pdf" | cut -f1), $("$cli" structure "$data/large.pdf" | grep -E 'ObjectCount|PageCount' | tr '\n' ' ')"
 hyperfine --warmup 3 --runs 20 -N --export-json "$data/large.json" \
-  "$cli structure $data/large.pdf" "pdfinfo $data/large.pdf" > /dev/null
+  "$cli structure $data/large.pdf" "pdfinfo $data/large.pdf" > /dev/null 2>> "$data/hyperfine.log"
 medians "$data/large.json"
 # qpdf reads every object: a few runs are enough for a reference.
-hyperfine --runs 3 -N --export-json "$data/large-qpdf.json" "qpdf --show-npages $data/large.pdf" > /dev/null
+hyperfine --runs 3 -N --export-json "$data/large-qpdf.json" "qpdf --show-npages $data/large.pdf" > /dev/null 2>> "$data/hyperfine.log"
 medians "$data/large-qpdf.json"
 ours="$(median_of "$data/large.json" 1)"
 poppler="$(median_of "$data/large.json" 2)"
@@ -62,14 +62,14 @@ echo "peak memory: folioscope-cli $(peak_mib "$cli" structure "$data/large.pdf")
 
 echo "=== 2. 2,000 small files in one process"
 hyperfine --warmup 3 --runs 20 -N --export-json "$data/small.json" \
-  "$bin/analyzer_files analyst $data/small" "$bin/analyzer_files bare $data/small" > /dev/null
+  "$bin/analyzer_files analyst $data/small" "$bin/analyzer_files bare $data/small" > /dev/null 2>> "$data/hyperfine.log"
 medians "$data/small.json"
 echo "analyst / bare = $(ratio "$(median_of "$data/small.json" 1)" "$(median_of "$data/small.json" 2)") (target at most 3)"
 
 echo "=== 3. robustness"
 for file in prev-chain deep-tree; do
   "$cli" structure "$data/$file.pdf" > "$data/$file.txt"
-  hyperfine --runs 5 -N --export-json "$data/$file.json" "$cli structure $data/$file.pdf" > /dev/null
+  hyperfine --runs 5 -N --export-json "$data/$file.json" "$cli structure $data/$file.pdf" > /dev/null 2>> "$data/hyperfine.log"
   echo "$file.pdf ($(du -h "$data/$file.pdf" | cut -f1)): median $(median_of "$data/$file.json" 1) s," \
        "peak $(peak_mib "$cli" structure "$data/$file.pdf") MiB," \
        "$(grep -E '^(PageCount|FirstPageID)' "$data/$file.txt" | tr '\n' ' ')" \
