@@ -110,8 +110,14 @@ bool TFileStream::Fill() {
     buffer_.reset(new uint8_t[capacity_]);
   }
   // Start the window a little before the position, so that stepping back after a look-ahead
-  // stays inside it.
-  const int64_t start = std::max<int64_t>(0, position - 256);
+  // stays inside it. A reader that walks the file backwards (a /Parent or /Prev chain written
+  // in file order) gets most of the window before the position instead, so it does not refill
+  // every few objects.
+  const bool backwards = filled_ && position < lastStart_;
+  const int64_t lead = backwards ? static_cast<int64_t>(capacity_) - 4096 : 256;
+  const int64_t start = std::max<int64_t>(0, position - std::max<int64_t>(lead, 256));
+  filled_ = true;
+  lastStart_ = start;
   size_t got = 0;
   while (got < capacity_) {
     const ssize_t n = ::pread(fd_, buffer_.get() + got, capacity_ - got,

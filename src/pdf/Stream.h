@@ -79,6 +79,8 @@ class TFileStream final : public TStream {
   int fd_ = -1;
   std::unique_ptr<uint8_t[]> buffer_;  // not zero-filled: every byte used is read first
   size_t capacity_ = 0;
+  bool filled_ = false;
+  int64_t lastStart_ = 0;  // where the last window began, to see a reader walking backwards
 };
 
 // A growable in-memory stream, positioned at 0 when created.
