@@ -1,0 +1,150 @@
+// The desktop program as a whole, run on the offscreen platform with its test automation: a
+// session that releases everything ends without a leak warning, a block leaked on purpose is
+// reported with its count, closing the main window ends the program, and without a display the
+// command-line help stands in.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "PdfBuilder.h"
+
+namespace folioscope {
+namespace {
+
+using test::PdfBuilder;
+using test::TempDir;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;  // UTF-8
+};
+
+// Runs the program with `variables` added to a copy of this process's environment (after
+// `removed` were taken out), and waits up to a minute.
+Outcome RunProgram(const QString& program, const QStringList& arguments,
+            const std::vector<std::pair<QString, QString>>& variables,
+            const QStringList& removed = {}) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QString& name : removed) environment.remove(name);
+  for (const auto& [name, value] : variables) environment.insert(name, value);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  Outcome outcome;
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    outcome.err = "timed out\n";
+  } else if (process.exitStatus() == QProcess::NormalExit) {
+    outcome.exitCode = process.exitCode();
+  }
+  outcome.out = process.readAllStandardOutput().toStdString();
+  outcome.err += process.readAllStandardError().toStdString();
+  return outcome;
+}
+
+Outcome RunSession(const std::string& script,
+                   const std::vector<std::pair<QString, QString>>& extra = {}) {
+  std::vector<std::pair<QString, QString>> variables = {
+      {"QT_QPA_PLATFORM", "offscreen"},
+      {"FOLIOSCOPE_TEST_SCRIPT", QString::fromStdString(script)},
+      {"FOLIOSCOPE_TEST_CLOSE_BOXES", "1"},
+      {"FOLIOSCOPE_TEST_PRINT_COUNT", "1"},
+  };
+  variables.insert(variables.end(), extra.begin(), extra.end());
+  return RunProgram(QStringLiteral(FOLIOSCOPE_GUI_EXE), {}, variables);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int LineCount(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  int lines = 0;
+  for (char c : bytes.str()) lines += c == '\n';
+  return lines;
+}
+
+// A one-page document with an information dictionary and a one-item outline.
+std::string Document(const std::string& title) {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Object(4, "<< /Title (" + title + ") /Author (Ann) >>");
+  pdf.Object(5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>");
+  pdf.Object(6, "<< /Title (Chapter) /Parent 5 0 R >>");
+  pdf.Finish("/Size 7 /Root 1 0 R /Info 4 0 R");
+  return pdf.Bytes();
+}
+
+class GuiProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_app_process";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(GuiProgram, SessionThatReleasesEverythingEndsWithoutWarning) {
+  std::filesystem::create_directories(dir_ / "pdfs" / "sub");
+  const std::string a = dir_.Write("pdfs/a.pdf", Document("First")).string();
+  const std::string b = dir_.Write("pdfs/sub/b.pdf", Document("Second")).string();
+  const std::string c = dir_.Write("pdfs/c.pdf", Document("Third")).string();
+  const std::string csv = (dir_ / "report.csv").string();
+  const std::string script = "open:" + a + ";open:" + b + ";action:B2;open:" + c + ";batch:" +
+                             (dir_ / "pdfs").string() + "|" + csv + ";action:B1;open:" + a +
+                             ";close";
+  const Outcome outcome = RunSession(script);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+  EXPECT_FALSE(Contains(outcome.err, "メモリーリークエラー")) << outcome.err;
+  // The session really ran: the batch found and wrote the three files.
+  EXPECT_EQ(LineCount(csv), 3);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "report.log"));
+}
+
+TEST_F(GuiProgram, BlocksLeakedOnPurposeAreReportedWithTheirCount) {
+  for (const char* count : {"1", "3"}) {
+    const Outcome outcome = RunSession("close", {{"FOLIOSCOPE_TEST_LEAK_BLOCKS", count}});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, std::string("live blocks at exit: ") + count + "\n"))
+        << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, std::string("メモリーリークエラー: ") + count +
+                                          " 回メモリーを解放し忘れています\n"))
+        << outcome.err;
+  }
+}
+
+TEST_F(GuiProgram, ClosingTheMainWindowEndsTheProgramWhileTheDialogIsOpen) {
+  const Outcome outcome = RunSession("action:CSVReport1;close");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+}
+
+TEST_F(GuiProgram, WithoutADisplayTheCommandLineHelpIsShown) {
+  const Outcome outcome = RunProgram(QStringLiteral(FOLIOSCOPE_GUI_EXE), {}, {},
+                              {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "no display is available")) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.out, "folioscope-cli")) << outcome.out;
+}
+
+}  // namespace
+}  // namespace folioscope

@@ -1,0 +1,114 @@
+// The progress window: its two looks, the stop button, the Escape key noted anywhere in the
+// application, and the close requests it refuses.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "CodePage932.h"
+#include "EscapeKeyFilter.h"
+#include "SearchAnimation.h"
+#include "frm_MainTestSupport.h"
+#include "frm_Prog.h"
+
+namespace folioscope {
+namespace {
+
+class Progress : public ::testing::Test {
+ protected:
+  QApplication& app_ = test::App();
+  TfrmProg prog_;
+};
+
+TEST_F(Progress, StartsHiddenWithItsDesignCaptionAndTheAnimationAtRest) {
+  EXPECT_EQ(prog_.objectName(), "frmProg");
+  EXPECT_FALSE(prog_.isVisible());
+  EXPECT_EQ(prog_.windowTitle(), QString::fromUtf8("PDF オブジェクトを解析中・・・"));
+  EXPECT_EQ(prog_.size(), QSize(328, 76));
+  EXPECT_FALSE(prog_.Animate1->Active());
+  EXPECT_TRUE(prog_.Animate1->isHidden());
+  EXPECT_EQ(prog_.ProgressBar1->minimum(), 0);
+  EXPECT_EQ(prog_.ProgressBar1->maximum(), 100);
+  EXPECT_EQ(prog_.Button1->text(), QString::fromUtf8("中止(&N)"));
+}
+
+TEST_F(Progress, SearchingShowsTheAnimationAndAnalysingTheBarWithItsLabel) {
+  prog_.show();
+  prog_.SetCaption(Utf8ToCp932("PDFファイルを検索中・・・。"));
+  prog_.ShowSearching();
+  EXPECT_EQ(prog_.windowTitle(), QString::fromUtf8("PDFファイルを検索中・・・。"));
+  EXPECT_TRUE(prog_.Animate1->isVisible());
+  EXPECT_TRUE(prog_.Animate1->Active());
+  EXPECT_FALSE(prog_.ProgressBar1->isVisible());
+  EXPECT_FALSE(prog_.Label1->isVisible());
+
+  prog_.ShowAnalysing();
+  prog_.SetProgress(0, 100, 37, "37/100");
+  EXPECT_FALSE(prog_.Animate1->isVisible());
+  EXPECT_FALSE(prog_.Animate1->Active());
+  EXPECT_TRUE(prog_.ProgressBar1->isVisible());
+  EXPECT_EQ(prog_.ProgressBar1->value(), 37);
+  EXPECT_TRUE(prog_.Label1->isVisible());
+  EXPECT_EQ(prog_.Label1->text(), "37/100");
+  // The label grows to its text from its left edge.
+  EXPECT_EQ(prog_.Label1->pos(), QPoint(267, 56));
+  EXPECT_GE(prog_.Label1->width(), prog_.Label1->fontMetrics().horizontalAdvance("37/100"));
+}
+
+TEST_F(Progress, StopButtonSetsTheFlagItWasGiven) {
+  bool cancel = false;
+  prog_.show();
+  QTest::mouseClick(prog_.Button1, Qt::LeftButton);  // no flag yet: nothing to set
+  prog_.SetCancelFlag(&cancel);
+  QTest::mouseClick(prog_.Button1, Qt::LeftButton);
+  EXPECT_TRUE(cancel);
+}
+
+TEST_F(Progress, RefusesEveryCloseRequest) {
+  prog_.show();
+  EXPECT_FALSE(prog_.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(prog_.close());
+  QCloseEvent fromWindowManager;
+  QApplication::sendEvent(&prog_, &fromWindowManager);
+  EXPECT_FALSE(fromWindowManager.isAccepted());
+  QTest::keyClick(&prog_, Qt::Key_Escape);
+  QTest::keyClick(&prog_, Qt::Key_F4, Qt::AltModifier);
+  EXPECT_TRUE(prog_.isVisible());
+  prog_.hide();  // the program itself still can
+  EXPECT_FALSE(prog_.isVisible());
+}
+
+// Records the keys that reach it, to show that the filter passes them on.
+class KeyTarget : public QLineEdit {
+ public:
+  int escapes = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) ++escapes;
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
+TEST_F(Progress, EscapePressedAnywhereIsReportedOnceAndPassedOn) {
+  InstallEscapeKeyFilter();
+  EXPECT_EQ(&InstallEscapeKeyFilter(), &InstallEscapeKeyFilter());  // one filter
+  EscapeKeyPressed();  // forget presses of earlier tests
+  KeyTarget other;
+  other.show();
+  EXPECT_FALSE(prog_.EscapePressed());
+  QTest::keyClick(&other, Qt::Key_A);
+  EXPECT_FALSE(prog_.EscapePressed());
+  QTest::keyClick(&other, Qt::Key_Escape);
+  EXPECT_EQ(other.escapes, 1);
+  EXPECT_TRUE(prog_.EscapePressed());
+  EXPECT_FALSE(prog_.EscapePressed());  // until the next press
+}
+
+}  // namespace
+}  // namespace folioscope
