@@ -20,6 +20,7 @@
 #include "DialogEx.h"
 #include "DialogFont.h"
 #include "ErrorHandler.h"
+#include "EscapeKeyFilter.h"
 #include "UiText.h"
 #include "frm_Main.h"
 #include "frm_Prog.h"
@@ -181,6 +182,7 @@ void TfrmCsvReport::SpeedButton3Click() {
     running_ = true;
     setEnabled(false);
     FCancel = false;
+    EscapeKeyPressed();  // an Escape pressed before the run asks nothing of it
     restorer.SetCursor();
     ShowOver(progress_, *this);
     const bool includeSubfolders = CheckBox1->isChecked();

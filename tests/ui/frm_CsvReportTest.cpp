@@ -306,6 +306,15 @@ TEST_F(CsvReportDialog, StopWhileAnalysingWritesWhatWasGathered) {
   }
 }
 
+TEST_F(CsvReportDialog, EscapePressedBeforeTheRunDoesNotStopIt) {
+  ChooseFolder(ThreeDocuments());
+  ChooseOutput(dir_ / "out.csv");
+  QTest::keyClick(dialog_.Edit1, Qt::Key_Escape);
+  Run();
+  EXPECT_FALSE(dialog_.FCancel);
+  EXPECT_EQ(LineCount(dir_ / "out.csv"), 3);
+}
+
 // Records what the dialog looked like when the box came up.
 class BoxesWithState : public test::RecordingBoxes {
  public:
