@@ -398,7 +398,9 @@ def judge(path, item, ours, theirs, expected, reasons, table, stats):
     stats["titles" if " title " in item else "values"] += 1
     if show(ours) == theirs:
         return
-    if expected is None:
+    if expected is None and not reasons:
+        table.add(path, item, show(ours), theirs, "SUSPECT")
+    elif expected is None:
         table.add(path, item, show(ours), theirs, "on purpose?: " + "; ".join(sorted(reasons)))
     elif ours == expected:
         table.add(path, item, show(ours), theirs,

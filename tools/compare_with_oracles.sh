@@ -5,12 +5,13 @@
 #
 # Writes the files with Ghostscript (from PostScript made here, with document information and
 # nested bookmarks in Japanese), rewrites them with qpdf (plain, linearized, encrypted with 40-
-# and 128-bit RC4, QDF), mutool (incremental update, clean) and pdftk, and adds pdfTeX, LuaTeX
-# and LibreOffice files when those programs are installed. Then, for each of these files and
-# for every file of /work/shared/corpus/qpdf that the analyzer loads (read in place, never
-# copied), tools/compare_with_oracles.py holds the report, the CSV line and the bookmarks
-# against pdfinfo, mutool and pdftk and prints a table of the mismatches, each marked as one of
-# our deliberate differences or as a suspect.
+# and 128-bit RC4, QDF), mutool (incremental update, clean, values moved into objects of their
+# own) and pdftk, and adds pdfTeX, LuaTeX and LibreOffice files when those programs are
+# installed. Then, for each of these files and for every file of /work/shared/corpus/qpdf that
+# the analyzer loads (read in place, never copied), tools/compare_with_oracles.py holds the
+# report, the CSV line and the bookmarks against pdfinfo, mutool and pdftk and prints a table
+# of the mismatches, each marked as one of our deliberate differences or as a suspect. The exit
+# status is 1 when a suspect is listed.
 #
 # Environment: BUILD_DIR (default build-oracle), CORPUS_DIR (default /work/shared/corpus/qpdf).
 # Needs ghostscript, qpdf, poppler-utils, mupdf-tools, pdftk, python3; optionally texlive
@@ -140,6 +141,22 @@ mutool run "$src/update.js" "$files/gs14-japanese.pdf" "$files/mutool-incrementa
 mutool run "$src/update.js" "$files/qpdf-gs14-letter-ascii.pdf" \
   "$files/mutool-incremental-qpdf-gs14-letter-ascii.pdf"
 mutool clean -gg "$files/gs14-letter-outline.pdf" "$files/mutool-clean-gs14-letter-outline.pdf"
+
+# Values written as references to string objects of their own: a title and a date of the
+# information dictionary, and the titles of the first three top-level bookmarks.
+cat > "$src/indirect.js" << 'EOF'
+var doc = new PDFDocument(scriptArgs[0]);
+var info = doc.getTrailer().get("Info");
+info.put("Title", doc.addObject(doc.newString("参照された題名")));
+info.put("CreationDate", doc.addObject(doc.newString("D:20220304050607+01'00'")));
+var item = doc.getTrailer().get("Root").get("Outlines").get("First");
+for (var i = 0; item !== undefined && i < 3; ++i) {
+  item.put("Title", doc.addObject(item.get("Title").resolve()));
+  item = item.get("Next");
+}
+doc.save(scriptArgs[1], "garbage");
+EOF
+mutool run "$src/indirect.js" "$files/gs14-japanese.pdf" "$files/mutool-indirect-gs14-japanese.pdf"
 
 pdftk "$files/gs14-japanese.pdf" output "$files/pdftk-gs14-japanese.pdf"
 cat > "$src/info.txt" << 'EOF'
