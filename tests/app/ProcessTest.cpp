@@ -122,7 +122,10 @@ TEST_F(GuiProgram, SessionThatReleasesEverythingEndsWithoutWarning) {
 
 TEST_F(GuiProgram, BlocksLeakedOnPurposeAreReportedWithTheirCount) {
   for (const char* count : {"1", "3"}) {
-    const Outcome outcome = RunSession("close", {{"FOLIOSCOPE_TEST_LEAK_BLOCKS", count}});
+    // In a sanitizer build the sanitizer's own leak check would fail the program for the block
+    // leaked on purpose; here only the program's accounting is in question.
+    const Outcome outcome = RunSession(
+        "close", {{"FOLIOSCOPE_TEST_LEAK_BLOCKS", count}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_TRUE(Contains(outcome.err, std::string("live blocks at exit: ") + count + "\n"))
         << outcome.err;
