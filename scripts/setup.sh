@@ -12,7 +12,7 @@ packages=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # run time of the desktop program: fonts and the desktop's default handlers
-  fonts-ipafont-gothic xdg-utils
+  fonts-ipafont-gothic xdg-utils qt6-translations-l10n
 )
 
 missing=()

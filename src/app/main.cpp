@@ -1,14 +1,17 @@
 // The desktop program. Start-up: the allocation accounting is in force from the first
 // allocation of the process (GlobalNew.cpp, MemCheckFinal.cpp); then the application object,
-// its name, and the three windows in the order main window, progress window, CSV report
-// dialog, the last two hidden. The event loop runs until the main window closes; the windows
-// and the application object are destroyed in the reverse order, and the accounting's final
-// check runs after everything else has shut down.
+// its name, the toolkit's texts in Japanese, and the three windows in the order main window,
+// progress window, CSV report dialog, the last two hidden. The event loop runs until the main
+// window closes; the windows, the translation and the application object are destroyed in the
+// reverse order, and the accounting's final check runs after everything else has shut down.
 #include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,9 +85,21 @@ class TQuitOnMainWindowClose : public QObject {
   QWidget& window_;
 };
 
+// The toolkit's own texts (the file dialogs' labels and buttons, the message boxes' buttons)
+// in Japanese, like the program's own; without the catalogue they stay in English.
+void InstallToolkitTranslation(QTranslator& translator) {
+  if (translator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&translator);
+  }
+}
+
 int RunApplication(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Folioscope"));
+  // Declared after the application object, so removed and released before it goes.
+  QTranslator toolkitTranslation;
+  InstallToolkitTranslation(toolkitTranslation);
   QApplication::setWindowIcon(ApplicationIcon());
   CreateToolkitAccessibility();
   InstallEscapeKeyFilter();
