@@ -9,7 +9,7 @@
 
 namespace folioscope::test {
 
-struct LinkSpec {
+struct LinkFields {
   // ANSI bytes (code page 932) of the LinkInfo's local base path, e.g. "C:\\docs\\a.pdf".
   std::optional<std::string> localPath;
   // The StringData's relative path, e.g. u"..\\docs\\a.pdf".
@@ -24,13 +24,13 @@ class LinkBuilder {
   static constexpr uint32_t kIsUnicode = 0x80;
   static constexpr uint32_t kLinkInfoHeaderSize = 0x1C;
 
-  static std::string Build(const LinkSpec& spec) {
+  static std::string Build(const LinkFields& fields) {
     uint32_t flags = kIsUnicode;
-    if (spec.localPath) flags |= kHasLinkInfo;
-    if (spec.relativePath) flags |= kHasRelativePath;
+    if (fields.localPath) flags |= kHasLinkInfo;
+    if (fields.relativePath) flags |= kHasRelativePath;
     std::string out = Header(flags);
-    if (spec.localPath) out += LinkInfo(*spec.localPath);
-    if (spec.relativePath) out += CountedString(*spec.relativePath);
+    if (fields.localPath) out += LinkInfo(*fields.localPath);
+    if (fields.relativePath) out += CountedString(*fields.relativePath);
     U32(out, 0);  // terminal block of the extra data
     return out;
   }

@@ -15,7 +15,7 @@ namespace folioscope {
 namespace {
 
 using test::LinkBuilder;
-using test::LinkSpec;
+using test::LinkFields;
 using test::TempDir;
 
 // The Windows spelling of a native absolute path on drive C:, in code page 932 as a Japanese
@@ -60,7 +60,7 @@ TEST(LinkTest, RelativePathIsResolvedBesideTheLinkWhenTheLocalPathIsMissing) {
 
 TEST(LinkTest, UnfoundTargetGivesThePathTheLinkNames) {
   struct Case {
-    LinkSpec spec;
+    LinkFields fields;
     std::string expected;  // relative to the link's folder when it does not start with "/"
   };
   const Case cases[] = {
@@ -70,7 +70,7 @@ TEST(LinkTest, UnfoundTargetGivesThePathTheLinkNames) {
   };
   TempDir dir;
   for (const Case& c : cases) {
-    const auto link = dir.Write("gone.lnk", LinkBuilder::Build(c.spec));
+    const auto link = dir.Write("gone.lnk", LinkBuilder::Build(c.fields));
     const std::string expected =
         c.expected[0] == '/' ? c.expected : (dir.Path() / c.expected).string();
     EXPECT_EQ(ResolveShortcut(link.string()), expected);
