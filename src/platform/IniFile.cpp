@@ -1,5 +1,6 @@
 // The INI file through SimpleIni in its byte mode: section and key names compare ignoring ASCII
 // case (CSimpleIniA), and no character conversion happens, so code page 932 bytes pass through.
+
 #include "IniFile.h"
 
 #define SI_NO_CONVERSION
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "Convert.h"
+#include "PathText.h"
 
 namespace folioscope {
 
@@ -119,10 +121,7 @@ std::string ExecutableDir() {
 }
 
 std::string ChangeExtensionToIni(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? path.substr(0, dot) : path) + ".ini";
+  return ChangeFileExt(path, ".ini");
 }
 
 std::string IniPathForExecutable() {

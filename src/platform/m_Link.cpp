@@ -1,6 +1,7 @@
 // Shell-link files read with liblnk. A link made on Windows names its target in Windows terms;
 // here the target's local path and its path relative to the link are both turned into native
 // paths, and the first that exists is taken.
+
 #include "m_Link.h"
 
 #include <liblnk.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "LinkLayout.h"
+#include "PathText.h"
 
 namespace folioscope {
 
@@ -76,18 +78,7 @@ class LinkReader {
 };
 
 bool HasLinkExtension(const std::string& fileName) {
-  const size_t slash = fileName.rfind('/');
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  const std::string extension = fileName.substr(dot);
-  if (extension.size() != 4) return false;
-  static constexpr char kLower[] = ".lnk";
-  for (size_t i = 0; i < 4; ++i) {
-    char c = extension[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kLower[i]) return false;
-  }
-  return true;
+  return SameTextAscii(ExtractFileExt(fileName), ".lnk");
 }
 
 std::string Slashes(std::string path) {

@@ -1,4 +1,5 @@
 // The batch run: search, analysis of each file into one CSV line, and the CSV file and its log.
+
 #include "CsvReport.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "DocumentInformation.h"
 #include "PDFAnalyst.h"
 #include "PDFBookMark.h"
+#include "PathText.h"
 #include "Regional.h"
 
 namespace folioscope {
@@ -145,13 +147,9 @@ void UpdateProgress(TCsvReportProgress& progress, int32_t minimum, int32_t maxim
 }
 
 std::string LogPathFor(const std::string& outputPath) {
-  const size_t slash = outputPath.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = outputPath.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) return outputPath + ".log";
   // A CSV path that already ends in ".log" keeps its name whole, so the log cannot replace it.
-  if (std::string_view(outputPath).substr(dot) == ".log") return outputPath + ".log";
-  return outputPath.substr(0, dot) + ".log";
+  if (ExtractFileExt(outputPath) == ".log") return outputPath + ".log";
+  return ChangeFileExt(outputPath, ".log");
 }
 
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,

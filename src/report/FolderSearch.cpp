@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CsvReport.h"
 
+#include "CsvReport.h"
+#include "PathText.h"
 namespace folioscope {
 
 namespace {
@@ -34,15 +35,6 @@ unsigned char FoldAscii(unsigned char c) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
   const size_t common = std::min(a.name.size(), b.name.size());
   for (size_t i = 0; i < common; ++i) {
@@ -52,12 +44,6 @@ bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
   return a.name < b.name;
-}
-
-// The name's text from its last ".", the dot included; empty when it has none.
-std::string_view ExtensionOf(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 std::string WithDelimiter(const std::string& folder) {
@@ -124,7 +110,7 @@ void FindPdfFiles(const std::string& folder, TStringList& files) {
   FolderId id;
   if (!ReadFolder(prefix, entries, id)) return;
   for (const FolderEntry& entry : entries) {
-    if (SameTextAscii(ExtensionOf(entry.name), ".pdf")) files.Add(prefix + entry.name);
+    if (SameTextAscii(ExtractFileExt(entry.name), ".pdf")) files.Add(prefix + entry.name);
   }
 }
 
@@ -141,7 +127,7 @@ void FindFilesRecursive(const std::string& extension, const std::string& folder,
     if (frame.entryOpen) {
       // Back from the entry's subfolder (or it was none): the entry's own test, then the poll.
       const FolderEntry& entry = frame.entries[frame.next];
-      if (SameTextAscii(ExtensionOf(entry.name), extension)) files.Add(frame.folder + entry.name);
+      if (SameTextAscii(ExtractFileExt(entry.name), extension)) files.Add(frame.folder + entry.name);
       frame.entryOpen = false;
       ++frame.next;
       if (progress.EscapePressed() || cancel) {

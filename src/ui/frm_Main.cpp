@@ -1,3 +1,4 @@
+
 #include "frm_Main.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "ErrorHandler.h"
 #include "IniFile.h"
 #include "MessageBox.h"
+#include "PathText.h"
 #include "ReportMemo.h"
 #include "StatusPanels.h"
 #include "Stream.h"
@@ -73,29 +75,6 @@ class TWaitCursor {
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
-
-// ASCII letters compared without case; every other byte exactly.
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// The last element of a "/"-separated path.
-std::string LastPathElement(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The text from the last "." of the last path element; empty when it has none.
-std::string ExtensionOf(const std::string& path) {
-  const std::string name = LastPathElement(path);
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
-}
 
 // A regular file (a symbolic link counts as its target); folders and other kinds do not.
 bool FileExists(const std::string& path) {
@@ -277,10 +256,10 @@ void TfrmMain::ToolButton1Click() {
 
 void TfrmMain::OpenPDFFile(const std::string& fileName) {
   const std::string target =
-      SameTextAscii(ExtensionOf(fileName), ".lnk") ? ResolveShortcut(fileName) : fileName;
+      SameTextAscii(ExtractFileExt(fileName), ".lnk") ? ResolveShortcut(fileName) : fileName;
   if (!FileExists(target)) return;
-  if (!SameTextAscii(ExtensionOf(target), ".pdf")) return;
-  SetCaption(std::string(MainCaption) + " - " + Utf8ToCp932(LastPathElement(target)));
+  if (!SameTextAscii(ExtractFileExt(target), ".pdf")) return;
+  SetCaption(std::string(MainCaption) + " - " + Utf8ToCp932(ExtractFileName(target)));
   FAnalyst.reset();
   FAnalyst = std::make_unique<TPDFAnalyst>();
   RichEdit1->SetCp932Text({});
