@@ -65,7 +65,7 @@ void TPDFAnalyst::Clear() {
   std::vector<bool>().swap(FFreeObjects);
   FVersion.clear();
   FFileName.clear();
-  FEncrypted = FBroken = FWebOptimized = FTagged = false;
+  FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = false;
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FXrefPositions.Clear();

@@ -102,6 +102,15 @@ class TPDFAnalyst : public TPersistent {
   const TPDFRect& MediaBox() const { return FMediaBox; }
   const TStringList& XrefPositions() const { return FXrefPositions; }
 
+  // The reading mode. Off (the default): PDF 1.0 to 1.4 with classic tables only, damaged files
+  // refused. On: also what today's files need (versions 1.5 to 2.0, cross-reference and object
+  // streams, repair of damaged tables). Kept by Clear; used by the next LoadFromFile.
+  bool Modern() const { return FModern; }
+  void SetModern(bool modern) { FModern = modern; }
+  // True when the last load had to rebuild the object table by scanning the file (modern
+  // reading only).
+  bool Repaired() const { return FRepaired; }
+
   const TErrorEvent& OnError() const { return FOnError; }
   void SetOnError(TErrorEvent handler) { FOnError = std::move(handler); }
 
@@ -194,6 +203,8 @@ class TPDFAnalyst : public TPersistent {
   bool FBroken = false;
   bool FWebOptimized = false;
   bool FTagged = false;
+  bool FModern = false;
+  bool FRepaired = false;
   TPDFRect FMediaBox;
   TStringList FXrefPositions;
   TErrorEvent FOnError;
