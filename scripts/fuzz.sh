@@ -3,6 +3,7 @@
 # corpus. Any crash, hang, leak or sanitizer report fails. Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/compiler-cache.sh
 seconds="${1:-60}"
 if [ ! -f fuzz/CMakeLists.txt ]; then
   echo "no fuzz targets yet"

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 scripts/setup.sh
+. scripts/compiler-cache.sh
 
 echo "=== build (build/)"
 scripts/build.sh
