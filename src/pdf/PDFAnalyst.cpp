@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Cancel.h"
 #include "CodePage932.h"
 #include "Convert.h"
 #include "Errors.h"
@@ -74,9 +75,17 @@ void TPDFAnalyst::Clear() {
 
 void TPDFAnalyst::LoadFromFile(const std::string& name) {
   Clear();
+  CheckCancel(FCancel);
   FStream = std::make_unique<TFileStream>(name);
+  FStream->SetCancelFlag(FCancel);
   FFileName = name;
-  Analyze();
+  try {
+    Analyze();
+  } catch (const ECancelled&) {
+    // An abandoned file leaves nothing half-read behind.
+    Clear();
+    throw;
+  }
 }
 
 void TPDFAnalyst::RaiseAnalysisError(const std::string& message) {

@@ -5,6 +5,7 @@
 // keys are compared exactly, letter case included.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,11 @@ class TPDFAnalyst : public TPersistent {
   // reading only).
   bool Repaired() const { return FRepaired; }
 
+  // A flag another thread may set to stop the analysis in progress: LoadFromFile and every
+  // object access then raise ECancelled (Cancel.h) within one window of bytes or one object,
+  // and the analyzer is cleared. Null (the default) never stops. Kept by Clear.
+  void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
+
   const TErrorEvent& OnError() const { return FOnError; }
   void SetOnError(TErrorEvent handler) { FOnError = std::move(handler); }
 
@@ -208,6 +214,7 @@ class TPDFAnalyst : public TPersistent {
   TPDFRect FMediaBox;
   TStringList FXrefPositions;
   TErrorEvent FOnError;
+  const std::atomic<bool>* FCancel = nullptr;
 };
 
 }  // namespace folioscope

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Cancel.h"
 #include "CodePage932.h"
 #include "Convert.h"
 #include "Errors.h"
@@ -42,6 +43,9 @@ bool TPDFAnalyst::IsObjectInUse(int32_t n) const {
 }
 
 bool TPDFAnalyst::LocateObject(int32_t n, TStream*& stream, int64_t& offset) const {
+  // Every scan asks here for each object it visits, so a stop is seen even when the work is
+  // many visits to bytes already in the window.
+  CheckCancel(FCancel);
   if (!IsObjectInUse(n)) return false;
   stream = FStream.get();
   offset = FOffsets[static_cast<size_t>(n)];

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Cancel.h"
 #include "CodePage932.h"
 #include "Errors.h"
 
@@ -53,8 +54,13 @@ void TStream::DropWindow() {
   windowStart_ = position;
 }
 
+bool TStream::Refill() {
+  CheckCancel(cancel_);
+  return Fill();
+}
+
 int TStream::ReadByteSlow() {
-  if (!Fill() || cur_ >= end_) return -1;
+  if (!Refill() || cur_ >= end_) return -1;
   return *cur_++;
 }
 
@@ -68,7 +74,7 @@ size_t TStream::Read(void* buffer, size_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
-    if (cur_ >= end_ && (!Fill() || cur_ >= end_)) break;
+    if (cur_ >= end_ && (!Refill() || cur_ >= end_)) break;
     const size_t n = std::min(count - done, static_cast<size_t>(end_ - cur_));
     std::memcpy(out + done, cur_, n);
     cur_ += n;
@@ -86,7 +92,10 @@ void TStream::Write(const void*, size_t) { throw EFCreateError(""); }
 // ---- TFileStream ----
 
 TFileStream::TFileStream(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or a device named like a PDF file is refused by the check below
+  // instead of holding the open until a writer comes; the flag changes nothing for a regular
+  // file.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw EFOpenError(path);
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

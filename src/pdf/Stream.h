@@ -6,6 +6,7 @@
 // position just after the last byte consumed, and callers may save, set and restore it freely.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,10 @@ class TStream {
   // One byte, or EReadError at the end.
   uint8_t ReadByteExact();
 
+  // While `flag` (may be null) is set, every refill of the window raises ECancelled (Cancel.h),
+  // so a long scan stops within one window of bytes. The flag must outlive the stream's use.
+  void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+
   // Writes at the position; streams that cannot be written raise EFCreateError.
   virtual void Write(const void* buffer, size_t count);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -58,11 +63,13 @@ class TStream {
 
  private:
   int ReadByteSlow();
+  bool Refill();
 
   const uint8_t* window_ = nullptr;
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;
   int64_t windowStart_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // A file opened for reading (others may read it too). The file stays open until destruction.

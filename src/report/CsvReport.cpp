@@ -153,8 +153,9 @@ std::string LogPathFor(const std::string& outputPath) {
 }
 
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
-                  bool& cancel, TCsvReportProgress& progress) {
+                  bool& cancel, TCsvReportProgress& progress, bool modern, int /*jobs*/) {
   TPDFAnalyst analyst;  // holds the last file open until the run ends
+  analyst.SetModern(modern);
   TStringList files;
   TStringList rows;
   TStringList errors;

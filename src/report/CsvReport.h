@@ -38,8 +38,11 @@ class TCsvReportProgress {
 // what was gathered. A file that fails to analyze is listed in the log and never stops the run.
 // Raises EFCreateError when the CSV file or the log cannot be created (no log is written when
 // the CSV file failed).
+// `modern` is the analyzer's reading mode for every file (TPDFAnalyst::SetModern). `jobs` is
+// the number of files analysed at once (0: one per processor); the CSV file and the log are
+// the same for every number.
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
-                  bool& cancel, TCsvReportProgress& progress);
+                  bool& cancel, TCsvReportProgress& progress, bool modern = false, int jobs = 1);
 
 // Appends folder + name of every entry of `folder` (files and folders alike) whose name ends
 // in ".pdf" in any letter case, in name order. "/" is put after the folder unless it ends with

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <string>
 
+#include "Cancel.h"
 #include "Errors.h"
 #include "PdfBuilder.h"
 #include "Stream.h"
@@ -89,6 +92,33 @@ TEST(FileStream, MissingFilesAndFoldersCannotBeOpened) {
   test::TempDir dir;
   EXPECT_THROW(TFileStream((dir / "missing.pdf").string()), EFOpenError);
   EXPECT_THROW(TFileStream(dir.Path().string()), EFOpenError);
+}
+
+TEST(FileStream, AFifoIsRefusedWithoutWaitingForAWriter) {
+  // A blocking open would wait here for ever: no process ever opens the FIFO for writing.
+  test::TempDir dir;
+  const std::string fifo = (dir / "x.pdf").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(TFileStream{fifo}, EFOpenError);
+}
+
+TEST(FileStream, ASetCancelFlagStopsTheNextRefillOnly) {
+  test::TempDir dir;
+  const auto path = dir.Write("big.bin", std::string(300 * 1024, 'x') + "end");
+  TFileStream stream(path.string());
+  std::atomic<bool> cancel{false};
+  stream.SetCancelFlag(&cancel);
+  EXPECT_EQ(stream.ReadByte(), 'x');
+  cancel = true;
+  // Bytes already in the window are still served; the next read from the file is refused.
+  EXPECT_EQ(stream.ReadByte(), 'x');
+  stream.SetPosition(stream.Size() - 3);
+  EXPECT_THROW(stream.ReadByte(), ECancelled);
+  char buf[3];
+  EXPECT_THROW(stream.Read(buf, 3), ECancelled);
+  cancel = false;
+  stream.ReadBuffer(buf, 3);
+  EXPECT_EQ(std::string(buf, 3), "end");
 }
 
 TEST(SaveBytesToFile, ReplacesContentAndReportsAFileThatCannotBeCreated) {
