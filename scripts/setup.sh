@@ -9,6 +9,7 @@ packages=(
   # libraries
   libcli11-dev liblnk-dev libbfio-dev libsimpleini-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  zlib1g-dev libssl-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # run time of the desktop program: fonts and the desktop's default handlers

@@ -1,7 +1,9 @@
 #include "PdfBuilder.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +104,48 @@ std::string SimplePdf(std::string_view version, std::string_view catalogExtra,
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
   pdf.Finish("/Size 4 /Root 1 0 R " + std::string(trailerExtra));
   return pdf.Bytes();
+}
+
+std::string Deflate(std::string_view data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                level) != Z_OK) {
+    throw std::runtime_error("compress2 failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string PngPredict(std::string_view data, int columns, int tag) {
+  std::string out;
+  const size_t width = static_cast<size_t>(columns);
+  for (size_t start = 0; start < data.size(); start += width) {
+    const size_t n = std::min(width, data.size() - start);
+    out += static_cast<char>(tag);
+    for (size_t i = 0; i < n; ++i) {
+      const int x = static_cast<uint8_t>(data[start + i]);
+      const int a = i > 0 ? static_cast<uint8_t>(data[start + i - 1]) : 0;
+      const int b = start > 0 ? static_cast<uint8_t>(data[start - width + i]) : 0;
+      const int c = start > 0 && i > 0 ? static_cast<uint8_t>(data[start - width + i - 1]) : 0;
+      int predicted = 0;
+      switch (tag) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+          const int p = a + b - c;
+          const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: break;
+      }
+      out += static_cast<char>((x - predicted) & 0xFF);
+    }
+  }
+  return out;
 }
 
 TempDir::TempDir() {

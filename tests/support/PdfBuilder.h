@@ -58,6 +58,14 @@ class PdfBuilder {
 std::string SimplePdf(std::string_view version = "1.4", std::string_view catalogExtra = "",
                       std::string_view trailerExtra = "");
 
+// `data` compressed by zlib (a zlib header, deflate data, the Adler-32 check) at `level`.
+std::string Deflate(std::string_view data, int level = 6);
+
+// `data` cut into rows of `columns` bytes, each row written with the PNG tag `tag` (0 to 4) in
+// front, as a writer applying predictor 10 to 15 with /Colors 1, /BitsPerComponent 8 and
+// /Columns `columns` does. A last short row is written short.
+std::string PngPredict(std::string_view data, int columns, int tag);
+
 // A fresh empty folder under the system's temporary folder, removed with its contents when the
 // object is destroyed.
 class TempDir {

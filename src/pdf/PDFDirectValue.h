@@ -1,0 +1,60 @@
+// A reader of one direct PDF value (null, boolean, number, name, string, array, dictionary, or
+// a reference N G R) into a small tree, for the dictionaries the modern reading needs whole:
+// cross-reference and object stream dictionaries, stream filters and their parameters, the
+// encryption dictionary. The classic scanner's rules are not used here: blanks are every PDF
+// white-space byte (NUL, TAB, LF, FF, CR, space), comments are skipped, literal strings count
+// their parentheses, and names have their #xx escapes decoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Stream.h"
+
+namespace folioscope {
+
+enum class TDirectType { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference };
+
+struct TDirectValue {
+  TDirectType Type = TDirectType::Null;
+  // Integer: the value. Boolean: 1 or 0. Reference: the object number.
+  int64_t Integer = 0;
+  // Reference: the generation number.
+  int64_t Generation = 0;
+  // Name: "/" and the decoded name ("/FlateDecode"), as the token scanner writes keys.
+  // String: the string's bytes (escapes and hex digits decoded). Real: the number's text.
+  std::string Text;
+  // Array: the items in order.
+  std::vector<TDirectValue> Items;
+  // Dictionary: key ("/" and decoded name) and value pairs in file order.
+  std::vector<std::pair<std::string, TDirectValue>> Entries;
+
+  bool Is(TDirectType type) const { return Type == type; }
+  // The value of `key` ("/Root") in a dictionary; the last one when the key is repeated; null
+  // when absent or when this is no dictionary.
+  const TDirectValue* Find(std::string_view key) const;
+  // The dictionary's integer value of `key` in [low, high] into `value`; false (value left
+  // alone) when absent, not an integer, or out of range.
+  bool FindInteger(std::string_view key, int64_t low, int64_t high, int64_t& value) const;
+  // True when the value is the name `name` ("/XRef").
+  bool IsName(std::string_view name) const { return Type == TDirectType::Name && Text == name; }
+};
+
+// At most this many values (each item, key and value counts) are read into one tree, so that a
+// hostile dictionary cannot make the tree many times larger than the file.
+inline constexpr size_t kDirectValueLimit = 1u << 20;
+// Arrays and dictionaries nest at most this deep, so that whoever walks or destroys a tree by
+// recursion stays within a small stack.
+inline constexpr size_t kDirectValueDepth = 256;
+
+// Reads one direct value from the stream's position (blanks and comments before it skipped).
+// True with the stream just after the value's last byte (a name or number's ending delimiter
+// is not consumed). False on a syntax error, at the end of the stream, or after `limit` values;
+// the position is then somewhere inside the value and `value` is unspecified. Deeper nesting than kDirectValueDepth also gives false. Never raises.
+bool ReadDirectValue(TStream& stream, TDirectValue& value, size_t limit = kDirectValueLimit);
+
+}  // namespace folioscope

@@ -1,0 +1,288 @@
+// Stream data decoding: zlib's inflate into a buffer that grows only as far as the data really
+// goes and never past the caller's limit, then the predictor undone in place.
+#include "PDFStreamData.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+#include "CodePage932.h"
+#include "Errors.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kBadStream = "ストリームが不正です。";
+constexpr std::string_view kUnsupportedFilter = "ストリームの圧縮形式に対応していません。";
+constexpr std::string_view kTooLarge = "ストリームが大きすぎます。";
+constexpr std::string_view kFlateDecode = "/FlateDecode";
+
+// Output is produced in pieces of this size, so a small stream costs a small buffer.
+constexpr size_t kInflateChunk = 64 * 1024;
+
+[[noreturn]] void Fail(std::string_view message) { throw Exception(Utf8ToCp932(message)); }
+
+// Releases zlib's state on every way out.
+class TInflater {
+ public:
+  TInflater() {
+    if (inflateInit(&z_) != Z_OK) Fail(kBadStream);
+  }
+  ~TInflater() { inflateEnd(&z_); }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+  z_stream& operator*() { return z_; }
+
+ private:
+  z_stream z_{};
+};
+
+// A predictor's row geometry: bytes per whole row and per whole sample (at least 1).
+struct TRowShape {
+  size_t RowBytes = 0;
+  size_t SampleBytes = 0;
+};
+
+bool IsPng(int32_t predictor) { return predictor >= 10 && predictor <= 15; }
+
+// The row shape of valid parameters; raises for parameters out of range or a row whose size
+// does not fit in memory's numbers at all.
+TRowShape ShapeOf(const TDecodeParms& p) {
+  const int32_t bpc = p.BitsPerComponent;
+  if (p.Colors < 1 || p.Columns < 1 || !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16)) {
+    Fail(kBadStream);
+  }
+  uint64_t sampleBits = 0;
+  uint64_t rowBits = 0;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(p.Colors), static_cast<uint64_t>(bpc), &sampleBits) ||
+      __builtin_mul_overflow(sampleBits, static_cast<uint64_t>(p.Columns), &rowBits) ||
+      rowBits / 8 >= std::numeric_limits<size_t>::max() / 2) {
+    Fail(kBadStream);
+  }
+  return {static_cast<size_t>((rowBits + 7) / 8), static_cast<size_t>(std::max<uint64_t>(1, (sampleBits + 7) / 8))};
+}
+
+uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = p > a ? p - a : a - p;
+  const int pb = p > b ? p - b : b - p;
+  const int pc = p > c ? p - c : c - p;
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// PNG rows: a tag byte, then RowBytes bytes. Decoded in place: row r's result starts at
+// r * RowBytes, never after its encoded bytes, and the row above stays intact just before it.
+void UndoPng(std::string& data, const TRowShape& shape) {
+  const size_t stride = shape.RowBytes + 1;
+  if (data.size() % stride != 0) Fail(kBadStream);
+  auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+  const size_t rows = data.size() / stride;
+  const size_t bpp = shape.SampleBytes;
+  for (size_t r = 0; r < rows; ++r) {
+    const uint8_t tag = bytes[r * stride];
+    const uint8_t* in = bytes + r * stride + 1;
+    uint8_t* out = bytes + r * shape.RowBytes;
+    const uint8_t* up = r > 0 ? out - shape.RowBytes : nullptr;
+    if (tag > 4) Fail(kBadStream);
+    for (size_t i = 0; i < shape.RowBytes; ++i) {
+      const int a = i >= bpp ? out[i - bpp] : 0;
+      const int b = up != nullptr ? up[i] : 0;
+      const int c = (up != nullptr && i >= bpp) ? up[i - bpp] : 0;
+      int value = in[i];
+      switch (tag) {
+        case 1: value += a; break;
+        case 2: value += b; break;
+        case 3: value += (a + b) / 2; break;
+        case 4: value += Paeth(a, b, c); break;
+        default: break;
+      }
+      out[i] = static_cast<uint8_t>(value);
+    }
+  }
+  data.resize(rows * shape.RowBytes);
+}
+
+// Component k of width `bits` (1, 2, 4) in a packed row, most significant bits first.
+unsigned GetBits(const uint8_t* row, size_t k, int bits) {
+  const size_t bit = k * static_cast<size_t>(bits);
+  const int shift = 8 - bits - static_cast<int>(bit % 8);
+  return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+}
+
+void SetBits(uint8_t* row, size_t k, int bits, unsigned value) {
+  const size_t bit = k * static_cast<size_t>(bits);
+  const int shift = 8 - bits - static_cast<int>(bit % 8);
+  const unsigned mask = ((1u << bits) - 1) << shift;
+  row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | ((value << shift) & mask));
+}
+
+// TIFF predictor 2: each component is the difference from the same component of the sample
+// to its left, modulo its width.
+void UndoTiff(std::string& data, const TDecodeParms& p, const TRowShape& shape) {
+  if (shape.RowBytes == 0 || data.size() % shape.RowBytes != 0) Fail(kBadStream);
+  const size_t colors = static_cast<size_t>(p.Colors);
+  const size_t components = colors * static_cast<size_t>(p.Columns);
+  for (size_t start = 0; start < data.size(); start += shape.RowBytes) {
+    auto* row = reinterpret_cast<uint8_t*>(data.data() + start);
+    for (size_t k = colors; k < components; ++k) {
+      switch (p.BitsPerComponent) {
+        case 8: row[k] = static_cast<uint8_t>(row[k] + row[k - colors]); break;
+        case 16: {
+          const unsigned left = row[2 * (k - colors)] << 8 | row[2 * (k - colors) + 1];
+          const unsigned sum = (row[2 * k] << 8 | row[2 * k + 1]) + left;
+          row[2 * k] = static_cast<uint8_t>(sum >> 8);
+          row[2 * k + 1] = static_cast<uint8_t>(sum);
+          break;
+        }
+        default: {
+          const int bits = p.BitsPerComponent;
+          SetBits(row, k, bits, GetBits(row, k, bits) + GetBits(row, k - colors, bits));
+          break;
+        }
+      }
+    }
+  }
+}
+
+// The integer entry `key` of a /DecodeParms dictionary into `field` (left alone when absent).
+void ReadParm(const TDirectValue& dict, std::string_view key, int32_t& field) {
+  if (dict.Find(key) == nullptr) return;
+  int64_t value = 0;
+  if (!dict.FindInteger(key, INT32_MIN, INT32_MAX, value)) Fail(kBadStream);
+  field = static_cast<int32_t>(value);
+}
+
+TDecodeParms ReadDecodeParms(const TDirectValue* dict) {
+  TDecodeParms parms;
+  if (dict == nullptr || dict->Is(TDirectType::Null)) return parms;
+  if (!dict->Is(TDirectType::Dictionary)) Fail(kBadStream);
+  ReadParm(*dict, "/Predictor", parms.Predictor);
+  ReadParm(*dict, "/Colors", parms.Colors);
+  ReadParm(*dict, "/BitsPerComponent", parms.BitsPerComponent);
+  ReadParm(*dict, "/Columns", parms.Columns);
+  return parms;
+}
+
+size_t SaturatingAdd(size_t a, size_t b) {
+  size_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<size_t>::max() : sum;
+}
+
+// The most bytes zlib's deflate writes for `size` bytes of input (its compressBound),
+// saturated instead of wrapping.
+size_t DeflateBound(size_t size) {
+  size_t bound = SaturatingAdd(size, (size >> 12) + (size >> 14) + (size >> 25));
+  return SaturatingAdd(bound, 13);
+}
+
+}  // namespace
+
+std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
+                                             const TDirectValue* decodeParms) {
+  std::vector<TStreamFilter> filters;
+  if (filter == nullptr || filter->Is(TDirectType::Null)) return filters;
+  if (filter->Is(TDirectType::Name)) {
+    filters.push_back({filter->Text, ReadDecodeParms(decodeParms)});
+    return filters;
+  }
+  if (!filter->Is(TDirectType::Array)) Fail(kBadStream);
+  const bool parmsArray = decodeParms != nullptr && decodeParms->Is(TDirectType::Array);
+  if (decodeParms != nullptr && !parmsArray && !decodeParms->Is(TDirectType::Null)) {
+    // One dictionary for a list of filters belongs to a list of one.
+    if (filter->Items.size() != 1) Fail(kBadStream);
+  }
+  for (size_t i = 0; i < filter->Items.size(); ++i) {
+    const TDirectValue& name = filter->Items[i];
+    if (!name.Is(TDirectType::Name)) Fail(kBadStream);
+    const TDirectValue* parms = decodeParms;
+    if (parmsArray) parms = i < decodeParms->Items.size() ? &decodeParms->Items[i] : nullptr;
+    filters.push_back({name.Text, ReadDecodeParms(parms)});
+  }
+  return filters;
+}
+
+std::string FlateDecode(std::string_view data, size_t maxSize) {
+  TInflater inflater;
+  z_stream& z = *inflater;
+  std::string out;
+  const auto* next = reinterpret_cast<const Bytef*>(data.data());
+  size_t left = data.size();
+  for (;;) {
+    if (z.avail_in == 0 && left > 0) {
+      const size_t piece = std::min<size_t>(left, UINT_MAX);
+      z.next_in = const_cast<Bytef*>(next);
+      z.avail_in = static_cast<uInt>(piece);
+      next += piece;
+      left -= piece;
+    }
+    // One byte past the limit is room enough to see that the data goes beyond it.
+    const size_t room = std::min(kInflateChunk, SaturatingAdd(maxSize - out.size(), 1));
+    const size_t before = out.size();
+    out.resize(before + room);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+    z.avail_out = static_cast<uInt>(room);
+    const int status = inflate(&z, Z_NO_FLUSH);
+    out.resize(before + room - z.avail_out);
+    if (out.size() > maxSize) Fail(kTooLarge);
+    if (status == Z_STREAM_END) break;
+    // Z_BUF_ERROR with input still to come only means zlib wants more room or bytes.
+    const bool stalled = status == Z_BUF_ERROR && z.avail_in == 0 && left == 0;
+    if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(kBadStream);
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+void UndoPredictor(std::string& data, const TDecodeParms& parms) {
+  if (parms.Predictor == 1) return;
+  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStream);
+  const TRowShape shape = ShapeOf(parms);
+  if (parms.Predictor == 2) UndoTiff(data, parms, shape);
+  else UndoPng(data, shape);
+}
+
+size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms) {
+  if (!IsPng(parms.Predictor)) return maxSize;
+  TRowShape shape;
+  try {
+    shape = ShapeOf(parms);
+  } catch (const Exception&) {
+    return maxSize;  // UndoPredictor refuses these parameters anyway
+  }
+  const size_t rows = maxSize / shape.RowBytes + (maxSize % shape.RowBytes != 0 ? 1 : 0);
+  return SaturatingAdd(maxSize, rows);
+}
+
+std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
+                             size_t maxSize) {
+  for (const TStreamFilter& f : filters) {
+    if (f.Name != kFlateDecode) Fail(kUnsupportedFilter);
+  }
+  // The limit of each stage's output: the last stage gives at most maxSize bytes before its
+  // predictor; an earlier stage gives the compressed input of the next one, which zlib's own
+  // bound relates to that stage's limit.
+  std::vector<size_t> limits(filters.size());
+  size_t limit = maxSize;
+  for (size_t i = filters.size(); i-- > 0;) {
+    limits[i] = EncodedSizeLimit(limit, filters[i].Parms);
+    limit = DeflateBound(limits[i]);
+  }
+  if (filters.empty()) {
+    if (raw.size() > maxSize) Fail(kTooLarge);
+    return std::string(raw);
+  }
+  std::string data;
+  for (size_t i = 0; i < filters.size(); ++i) {
+    data = FlateDecode(i == 0 ? raw : std::string_view(data), limits[i]);
+    UndoPredictor(data, filters[i].Parms);
+  }
+  if (data.size() > maxSize) Fail(kTooLarge);
+  return data;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CodePage932.h"
+#include "Errors.h"
+#include "PDFDirectValue.h"
+#include "PDFStreamData.h"
+#include "PdfBuilder.h"
+#include "Stream.h"
+
+namespace folioscope {
+namespace {
+
+using test::Deflate;
+using test::PngPredict;
+
+const std::string kBadStream = Utf8ToCp932("ストリームが不正です。");
+const std::string kUnsupported = Utf8ToCp932("ストリームの圧縮形式に対応していません。");
+const std::string kTooLarge = Utf8ToCp932("ストリームが大きすぎます。");
+
+TDirectValue Parse(const std::string& text) {
+  TMemoryStream stream(text);
+  TDirectValue value;
+  if (!ReadDirectValue(stream, value)) ADD_FAILURE() << "cannot parse " << text;
+  return value;
+}
+
+// The filters of a stream dictionary written as PDF text.
+std::vector<TStreamFilter> FiltersOf(const std::string& dictionary) {
+  const TDirectValue dict = Parse(dictionary);
+  return ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms"));
+}
+
+std::string Decode(const std::string& raw, const std::string& dictionary, size_t maxSize = 1 << 20) {
+  return DecodeStreamData(raw, FiltersOf(dictionary), maxSize);
+}
+
+// The message of the exception `f` raises; empty when it raises none.
+template <typename F>
+std::string MessageOf(F&& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+std::string Noise(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// Two rows of three bytes, (10 20 30) and (15 5 250), the second written with each PNG tag;
+// the encoded bytes are worked out by hand from the PNG definitions.
+struct TPngCase {
+  int tag;
+  std::string secondRow;
+};
+
+TEST(StreamData, EachPngRowTagDecodesAsWorkedOutByHand) {
+  const std::string decoded("\x0a\x14\x1e\x0f\x05\xfa", 6);
+  for (const TPngCase& c : {TPngCase{0, std::string("\x0f\x05\xfa", 3)},
+                            TPngCase{1, std::string("\x0f\xf6\xf5", 3)},
+                            TPngCase{2, std::string("\x05\xf1\xdc", 3)},
+                            TPngCase{3, std::string("\x0a\xf4\xe9", 3)},
+                            TPngCase{4, std::string("\x05\xf1\xe6", 3)}}) {
+    const std::string encoded = std::string("\0\x0a\x14\x1e", 4) + static_cast<char>(c.tag) + c.secondRow;
+    // The predictor number (10 to 15) only says "PNG"; each row's tag decides.
+    for (const char* predictor : {"10", "12", "15"}) {
+      EXPECT_EQ(Decode(Deflate(encoded),
+                       std::string("<< /Filter /FlateDecode /DecodeParms << /Predictor ") + predictor +
+                           " /Columns 3 >> >>"),
+                decoded)
+          << "tag " << c.tag << " predictor " << predictor;
+    }
+  }
+}
+
+struct TShapeCase {
+  const char* name;
+  std::string parms;
+  std::string encoded;
+  std::string decoded;
+};
+
+// Test names carry the case; the bytes need not be printed.
+void PrintTo(const TShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class PredictorShapes : public ::testing::TestWithParam<TShapeCase> {};
+
+// Samples wider or narrower than a byte: the left neighbour is one whole sample back.
+TEST_P(PredictorShapes, DecodeAsWorkedOutByHand) {
+  const TShapeCase& c = GetParam();
+  EXPECT_EQ(Decode(Deflate(c.encoded), "<< /Filter [/FlateDecode] /DecodeParms [" + c.parms + "] >>"),
+            c.decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PredictorShapes,
+    ::testing::Values(
+        TShapeCase{"PngThreeColors", "<< /Predictor 11 /Colors 3 /Columns 2 >>",
+                   std::string("\x01\x01\x02\x03\x04\x05\x06", 7), std::string("\x01\x02\x03\x05\x07\x09", 6)},
+        TShapeCase{"Png16Bits", "<< /Predictor 12 /BitsPerComponent 16 /Columns 2 >>",
+                   std::string("\x01\x01\xff\x01\x02", 5), std::string("\x01\xff\x02\x01", 4)},
+        TShapeCase{"Png1BitRowOfTwoBytes", "<< /Predictor 12 /BitsPerComponent 1 /Columns 10 >>",
+                   std::string("\x00\xf0\xc0\x02\x0f\x01", 6), std::string("\xf0\xc0\xff\xc1", 4)},
+        TShapeCase{"TiffThreeColors", "<< /Predictor 2 /Colors 3 /Columns 2 >>",
+                   std::string("\x01\x02\x03\x04\x05\x06", 6), std::string("\x01\x02\x03\x05\x07\x09", 6)},
+        TShapeCase{"Tiff16Bits", "<< /Predictor 2 /BitsPerComponent 16 /Columns 3 >>",
+                   std::string("\x01\x00\x00\xff\xff\x02", 6), std::string("\x01\x00\x01\xff\x01\x01", 6)},
+        TShapeCase{"Tiff4Bits", "<< /Predictor 2 /BitsPerComponent 4 /Columns 4 >>",
+                   std::string("\x12\xf3", 2), std::string("\x13\x25", 2)},
+        TShapeCase{"Tiff2BitsTwoColors", "<< /Predictor 2 /BitsPerComponent 2 /Colors 2 /Columns 2 >>",
+                   std::string("\x6f", 1), std::string("\x61", 1)},
+        TShapeCase{"Tiff1BitTwoRows", "<< /Predictor 2 /BitsPerComponent 1 /Columns 8 >>",
+                   std::string("\x90\x90", 2), std::string("\xe0\xe0", 2)},
+        TShapeCase{"NoPredictor", "null", "plain", "plain"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StreamData, LongDataRoundTripsThroughEveryTagAndStackedFilters) {
+  // Wider than zlib's output pieces, so the output buffer grows several times.
+  const std::string data = Noise(300003, 7) + std::string(200000, 'x');  // 71429 rows of 7
+  for (int tag = 0; tag <= 4; ++tag) {
+    EXPECT_EQ(Decode(Deflate(PngPredict(data, 7, tag)),
+                     "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >> >>",
+                     data.size()),
+              data)
+        << "tag " << tag;
+  }
+  EXPECT_EQ(Decode(Deflate(Deflate(data, 9), 1), "<< /Filter [/FlateDecode /FlateDecode] >>", data.size()),
+            data);
+  EXPECT_EQ(Decode(data, "<< /Length 5 >>", data.size()), data);
+  // Bytes after zlib's end marker (a line end counted into /Length) are ignored.
+  EXPECT_EQ(Decode(Deflate("abc") + "\r\n", "<< /Filter /FlateDecode >>"), "abc");
+}
+
+TEST(StreamData, TheLimitIsExactAndStopsABomb) {
+  const std::string data = Noise(50, 3);
+  const std::string png = Deflate(PngPredict(data, 5, 2));
+  const std::string dict = "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >> >>";
+  EXPECT_EQ(Decode(png, dict, 50), data);
+  EXPECT_EQ(MessageOf([&] { Decode(png, dict, 49); }), kTooLarge);
+  EXPECT_EQ(MessageOf([&] { Decode(Deflate(data), "<< /Filter /FlateDecode >>", 49); }), kTooLarge);
+  EXPECT_EQ(MessageOf([&] { Decode(data, "<< >>", 49); }), kTooLarge);
+  EXPECT_EQ(MessageOf([&] { Decode(Deflate(Deflate(data)), "<< /Filter [/FlateDecode /FlateDecode] >>", 49); }),
+            kTooLarge);
+
+  // 16 MiB of zeros, compressed twice into a few hundred bytes, against a 1 MiB limit.
+  const std::string zeros(1 << 20, '\0');
+  std::string many;
+  for (int i = 0; i < 16; ++i) many += zeros;
+  const std::string bomb = Deflate(Deflate(many, 9), 9);
+  EXPECT_LT(bomb.size(), 1000u);
+  EXPECT_EQ(MessageOf([&] { FlateDecode(Deflate(many, 9), 1 << 20); }), kTooLarge);
+  EXPECT_EQ(MessageOf([&] { Decode(bomb, "<< /Filter [/FlateDecode /FlateDecode] >>", 1 << 20); }), kTooLarge);
+}
+
+struct TFaultCase {
+  const char* name;
+  std::string raw;
+  std::string dictionary;
+  const std::string* message;
+};
+
+// Test names carry the case; the bytes need not be printed.
+void PrintTo(const TFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamDataFaults : public ::testing::TestWithParam<TFaultCase> {};
+
+TEST_P(StreamDataFaults, RaiseTheirMessage) {
+  const TFaultCase& c = GetParam();
+  EXPECT_EQ(MessageOf([&] { Decode(c.raw, c.dictionary); }), *c.message);
+}
+
+const std::string kSample = Deflate("0123456789abcdef0123456789");
+const std::string kRows = Deflate(PngPredict("0123456789", 5, 2));  // two rows of 1 + 5 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamDataFaults,
+    ::testing::Values(
+        TFaultCase{"NotZlib", "this is not zlib data", "<< /Filter /FlateDecode >>", &kBadStream},
+        TFaultCase{"Truncated", kSample.substr(0, kSample.size() - 6), "<< /Filter /FlateDecode >>", &kBadStream},
+        TFaultCase{"ChecksumWrong", kSample.substr(0, kSample.size() - 1) + "x", "<< /Filter /FlateDecode >>",
+                   &kBadStream},
+        TFaultCase{"Empty", "", "<< /Filter /FlateDecode >>", &kBadStream},
+        TFaultCase{"RowLongerThanData", kRows, "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 6 >> >>",
+                   &kBadStream},
+        TFaultCase{"RowTagFive", Deflate(std::string("\x05" "abcde", 6)),
+                   "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >> >>", &kBadStream},
+        TFaultCase{"TiffPartialRow", Deflate("abc"),
+                   "<< /Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 2 >> >>", &kBadStream},
+        TFaultCase{"UnknownPredictor", kRows, "<< /Filter /FlateDecode /DecodeParms << /Predictor 3 >> >>", &kBadStream},
+        TFaultCase{"PredictorSixteen", kRows, "<< /Filter /FlateDecode /DecodeParms << /Predictor 16 >> >>", &kBadStream},
+        TFaultCase{"ZeroColumns", kRows, "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >> >>",
+                   &kBadStream},
+        TFaultCase{"ThreeBits", kRows, "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /BitsPerComponent 3 >> >>",
+                   &kBadStream},
+        TFaultCase{"RowSizeOverflows", kRows,
+                   "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /BitsPerComponent 16 /Colors 2147483647 "
+                   "/Columns 2147483647 >> >>",
+                   &kBadStream},
+        TFaultCase{"ColumnsNotAnInteger", kRows, "<< /Filter /FlateDecode /DecodeParms << /Columns 5.0 >> >>",
+                   &kBadStream},
+        TFaultCase{"ColumnsBeyond32Bits", kRows, "<< /Filter /FlateDecode /DecodeParms << /Columns 4294967301 >> >>",
+                   &kBadStream},
+        TFaultCase{"FilterNotAName", kRows, "<< /Filter 5 >>", &kBadStream},
+        TFaultCase{"FilterAReference", kRows, "<< /Filter 7 0 R >>", &kBadStream},
+        TFaultCase{"FilterArrayItemNotAName", kRows, "<< /Filter [/FlateDecode (x)] >>", &kBadStream},
+        TFaultCase{"ParmsNotADictionary", kRows, "<< /Filter /FlateDecode /DecodeParms 5 >>", &kBadStream},
+        TFaultCase{"OneParmsForTwoFilters", kRows, "<< /Filter [/FlateDecode /FlateDecode] /DecodeParms << >> >>",
+                   &kBadStream},
+        // Another filter is refused before any data is looked at.
+        TFaultCase{"Lzw", kSample, "<< /Filter /LZWDecode >>", &kUnsupported},
+        TFaultCase{"FlateThenAsciiHex", "garbage", "<< /Filter [/FlateDecode /ASCIIHexDecode] >>", &kUnsupported},
+        TFaultCase{"Crypt", kSample, "<< /Filter [/Crypt /FlateDecode] >>", &kUnsupported},
+        TFaultCase{"AbbreviatedName", kSample, "<< /Filter /Fl >>", &kUnsupported}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace folioscope
