@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <string_view>
+#include <utility>
 
 #include "CodePage932.h"
 #include "CsvReport.h"
@@ -41,30 +42,17 @@ std::string ToNative(const QString& path) { return QFile::encodeName(path).toStd
 
 QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
-// What the run button must put back however the run ends: the cursor, the dialog, the
-// progress window, the run button and the output box.
-class TRunRestorer {
+// Runs `action` when it goes out of scope, however the scope is left.
+template <typename TAction>
+class TOnExit {
  public:
-  explicit TRunRestorer(TfrmCsvReport& dialog, TfrmProg& progress, bool& running)
-      : dialog_(dialog), progress_(progress), running_(running) {}
-  ~TRunRestorer() {
-    if (cursorSet_) QApplication::restoreOverrideCursor();
-    dialog_.setEnabled(true);
-    progress_.hide();
-    dialog_.SpeedButton3->setEnabled(false);
-    dialog_.Edit2->clear();
-    running_ = false;
-  }
-  void SetCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursorSet_ = true;
-  }
+  explicit TOnExit(TAction action) : action_(std::move(action)) {}
+  ~TOnExit() { action_(); }
+  TOnExit(const TOnExit&) = delete;
+  TOnExit& operator=(const TOnExit&) = delete;
 
  private:
-  TfrmCsvReport& dialog_;
-  TfrmProg& progress_;
-  bool& running_;
-  bool cursorSet_ = false;
+  TAction action_;
 };
 
 // Shows `window` as a window of `owner`: the window manager keeps it in front of its owner
@@ -91,7 +79,7 @@ TfrmCsvReport::TfrmCsvReport(TfrmMain& mainWindow, TfrmProg& progress, QWidget* 
   setFixedSize(418, 194);
   CreateComponents();
   mainWindow_.SetCsvReportDialog(this);
-  progress_.SetCancelFlag(&FCancel);
+  connect(&progress_, &TfrmProg::stopRequested, this, [this] { cancelRequested_ = true; });
 }
 
 QToolButton* TfrmCsvReport::CreateSpeedButton(const char* name, const QRect& geometry) {
@@ -103,48 +91,48 @@ QToolButton* TfrmCsvReport::CreateSpeedButton(const char* name, const QRect& geo
 }
 
 void TfrmCsvReport::CreateComponents() {
-  Label1 = new QLabel(Label(kLabel1), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(24, 16);
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(24, 40, 305, 20);
-  Edit1->setReadOnly(true);
-  SpeedButton1 = CreateSpeedButton("SpeedButton1", QRect(344, 40, 23, 22));
-  SpeedButton1->setIcon(ChooseGlyph());
-  CheckBox1 = new QCheckBox(Label(kCheckBox1), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(40, 72, 225, 17);
-  CheckBox1->setChecked(true);
-  Label2 = new QLabel(Label(kLabel2), this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->move(24, 101);
-  Edit2 = new QLineEdit(this);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  Edit2->setGeometry(24, 120, 305, 20);
-  Edit2->setReadOnly(true);
-  SpeedButton2 = CreateSpeedButton("SpeedButton2", QRect(344, 120, 23, 22));
-  SpeedButton2->setIcon(ChooseGlyph());
-  SpeedButton3 = CreateSpeedButton("SpeedButton3", QRect(152, 160, 145, 25));
-  SpeedButton3->setIcon(RunGlyph());
-  SpeedButton3->setText(Label(kSpeedButton3));
-  SpeedButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  SpeedButton3->setEnabled(false);
-  SpeedButton4 = CreateSpeedButton("SpeedButton4", QRect(309, 160, 89, 25));
-  SpeedButton4->setIcon(CancelGlyph());
-  SpeedButton4->setText(Label(kSpeedButton4));
-  SpeedButton4->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  for (QWidget* label : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)})
+  inputLabel_ = new QLabel(Label(kLabel1), this);
+  inputLabel_->setObjectName(QStringLiteral("Label1"));
+  inputLabel_->move(24, 16);
+  folderEdit_ = new QLineEdit(this);
+  folderEdit_->setObjectName(QStringLiteral("Edit1"));
+  folderEdit_->setGeometry(24, 40, 305, 20);
+  folderEdit_->setReadOnly(true);
+  chooseFolderButton_ = CreateSpeedButton("SpeedButton1", QRect(344, 40, 23, 22));
+  chooseFolderButton_->setIcon(ChooseGlyph());
+  subfoldersCheckBox_ = new QCheckBox(Label(kCheckBox1), this);
+  subfoldersCheckBox_->setObjectName(QStringLiteral("CheckBox1"));
+  subfoldersCheckBox_->setGeometry(40, 72, 225, 17);
+  subfoldersCheckBox_->setChecked(true);
+  outputLabel_ = new QLabel(Label(kLabel2), this);
+  outputLabel_->setObjectName(QStringLiteral("Label2"));
+  outputLabel_->move(24, 101);
+  outputEdit_ = new QLineEdit(this);
+  outputEdit_->setObjectName(QStringLiteral("Edit2"));
+  outputEdit_->setGeometry(24, 120, 305, 20);
+  outputEdit_->setReadOnly(true);
+  chooseOutputButton_ = CreateSpeedButton("SpeedButton2", QRect(344, 120, 23, 22));
+  chooseOutputButton_->setIcon(ChooseGlyph());
+  runButton_ = CreateSpeedButton("SpeedButton3", QRect(152, 160, 145, 25));
+  runButton_->setIcon(RunGlyph());
+  runButton_->setText(Label(kSpeedButton3));
+  runButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  runButton_->setEnabled(false);
+  cancelButton_ = CreateSpeedButton("SpeedButton4", QRect(309, 160, 89, 25));
+  cancelButton_->setIcon(CancelGlyph());
+  cancelButton_->setText(Label(kSpeedButton4));
+  cancelButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  for (QWidget* label : {static_cast<QWidget*>(inputLabel_), static_cast<QWidget*>(outputLabel_)})
     label->adjustSize();
 
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-  connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-  connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+  connect(chooseFolderButton_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(chooseOutputButton_, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(runButton_, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  connect(cancelButton_, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
 }
 
 void TfrmCsvReport::EnableRunWhenReady() {
-  if (!Edit1->text().isEmpty() && !Edit2->text().isEmpty()) SpeedButton3->setEnabled(true);
+  if (!folderEdit_->text().isEmpty() && !outputEdit_->text().isEmpty()) runButton_->setEnabled(true);
 }
 
 void TfrmCsvReport::SpeedButton1Click() {
@@ -156,12 +144,12 @@ void TfrmCsvReport::SpeedButton1Click() {
   browser.setFileMode(QFileDialog::Directory);
   browser.setOption(QFileDialog::ShowDirsOnly, true);
   browser.setOption(QFileDialog::DontUseNativeDialog, true);
-  browser.setDirectory(Edit1->text().isEmpty() ? QDir::homePath() : Edit1->text());
+  browser.setDirectory(folderEdit_->text().isEmpty() ? QDir::homePath() : folderEdit_->text());
   if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty()) return;
   QString folder = browser.selectedFiles().first();
   if (folder.isEmpty()) return;
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  Edit1->setText(folder);
+  folderEdit_->setText(folder);
   EnableRunWhenReady();
 }
 
@@ -171,23 +159,31 @@ void TfrmCsvReport::SpeedButton2Click() {
   saveDialog->SetFilter(Utf8ToCp932(kCsvFilter));
   saveDialog->SetDefaultExt(kCsvExt);
   if (!saveDialog->Execute()) return;
-  Edit2->setText(FromNative(saveDialog->FileName()));
+  outputEdit_->setText(FromNative(saveDialog->FileName()));
   EnableRunWhenReady();
 }
 
 void TfrmCsvReport::SpeedButton3Click() {
   RunGuarded([this] {
-    // Everything the run changes is put back before a failure reaches the top-level handler.
-    TRunRestorer restorer(*this, progress_, running_);
+    // Everything the run changes (the cursor, the dialog, the progress window, the run button
+    // and the output box) is put back before a failure reaches the top-level handler.
     running_ = true;
     setEnabled(false);
-    FCancel = false;
+    cancelRequested_ = false;
     EscapeKeyPressed();  // an Escape pressed before the run asks nothing of it
-    restorer.SetCursor();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TOnExit restore([this] {
+      QApplication::restoreOverrideCursor();
+      setEnabled(true);
+      progress_.hide();
+      runButton_->setEnabled(false);
+      outputEdit_->clear();
+      running_ = false;
+    });
     ShowOver(progress_, *this);
-    const bool includeSubfolders = CheckBox1->isChecked();
-    const std::string outputPath = ToNative(Edit2->text());
-    const std::string folder = ToNative(Edit1->text());
+    const bool includeSubfolders = subfoldersCheckBox_->isChecked();
+    const std::string outputPath = ToNative(outputEdit_->text());
+    const std::string folder = ToNative(folderEdit_->text());
     RunCsvReport(folder, outputPath, includeSubfolders);
   });
 }
@@ -196,7 +192,7 @@ void TfrmCsvReport::SpeedButton4Click() { close(); }
 
 void TfrmCsvReport::RunCsvReport(const std::string& folder, const std::string& outputPath,
                                  bool includeSubfolders) {
-  ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, FCancel, progress_);
+  ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, cancelRequested_, progress_);
 }
 
 void TfrmCsvReport::FormClose() { mainWindow_.setEnabled(true); }

@@ -21,12 +21,12 @@ class TfrmCsvReport : public QWidget {
 
  public:
   // The dialog borrows the main window's save dialog and drives `progress` during a run; it
-  // registers itself as the main window's CSV report dialog and as the stop button's target.
+  // registers itself as the main window's CSV report dialog and listens to the stop button.
   TfrmCsvReport(TfrmMain& mainWindow, TfrmProg& progress, QWidget* parent = nullptr);
 
-  // The stop request of the run: cleared by the run button, set by the stop button and by the
-  // run itself on the Escape key.
-  bool FCancel = false;
+  // The stop request of the run: cleared by the run button, set by the progress window's stop
+  // button and by the run itself on the Escape key.
+  bool CancelRequested() const { return cancelRequested_; }
 
   // The batch run over `folder` into `outputPath` (native paths) with the progress window;
   // failures of the output files propagate.
@@ -38,16 +38,6 @@ class TfrmCsvReport : public QWidget {
   void SpeedButton2Click();
   void SpeedButton3Click();
   void SpeedButton4Click();
-
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QToolButton* SpeedButton2 = nullptr;
-  QToolButton* SpeedButton3 = nullptr;
-  QToolButton* SpeedButton4 = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -62,6 +52,17 @@ class TfrmCsvReport : public QWidget {
 
   TfrmMain& mainWindow_;
   TfrmProg& progress_;
+  bool cancelRequested_ = false;  // FCancel
+  // The components, with their object names in comments.
+  QLabel* inputLabel_ = nullptr;              // Label1
+  QLineEdit* folderEdit_ = nullptr;           // Edit1
+  QToolButton* chooseFolderButton_ = nullptr; // SpeedButton1
+  QCheckBox* subfoldersCheckBox_ = nullptr;   // CheckBox1
+  QLabel* outputLabel_ = nullptr;             // Label2
+  QLineEdit* outputEdit_ = nullptr;           // Edit2
+  QToolButton* chooseOutputButton_ = nullptr; // SpeedButton2
+  QToolButton* runButton_ = nullptr;          // SpeedButton3
+  QToolButton* cancelButton_ = nullptr;       // SpeedButton4
   bool running_ = false;
   bool placed_ = false;
 };

@@ -52,7 +52,7 @@ constexpr int32_t kDefaultHeight = 477;
 
 // A dropped name is taken into a buffer of 2080 bytes, so longer names are cut.
 constexpr size_t kDropNameLimit = 2079;
-// Panel 1 of StatusBar2, the bookmark count, keeps the rightmost pixels of the bar.
+// Panel 1 of bookmarkStatusBar_, the bookmark count, keeps the rightmost pixels of the bar.
 constexpr int kCountPanelWidth = 100;
 
 // The window disabled for the lifetime of the object, enabled again on every way out.
@@ -103,14 +103,14 @@ TfrmMain::~TfrmMain() { FormDestroy(); }
 // Life of the window
 
 void TfrmMain::FormCreate() {
-  FAnalyst.reset();
+  analyst_.reset();
   SetCaption(std::string(MainCaption));
-  OpenDialog_ = new TOpenDialogEx(this);
-  OpenDialog_->setObjectName(QStringLiteral("OpenDialog"));
-  OpenDialog_->SetFilter(Utf8ToCp932(kPdfFilter));
-  SaveDialog_ = new TSaveDialogEx(this);
-  SaveDialog_->setObjectName(QStringLiteral("SaveDialog"));
-  SaveDialog_->SetOverwritePrompt(true);
+  openDialog_ = new TOpenDialogEx(this);
+  openDialog_->setObjectName(QStringLiteral("OpenDialog"));
+  openDialog_->SetFilter(Utf8ToCp932(kPdfFilter));
+  saveDialog_ = new TSaveDialogEx(this);
+  saveDialog_->setObjectName(QStringLiteral("SaveDialog"));
+  saveDialog_->SetOverwritePrompt(true);
   setAcceptDrops(true);
   ReadPlacement();
 }
@@ -159,16 +159,11 @@ void TfrmMain::FormClose() {
   ini.WriteString(kSection, "height", std::to_string(normalSize.height()));
 }
 
-void TfrmMain::FormDestroy() {
-  delete OpenDialog_;
-  OpenDialog_ = nullptr;
-  delete SaveDialog_;
-  SaveDialog_ = nullptr;
-  FAnalyst.reset();
-}
+// The file dialogs are children of this window and go with it.
+void TfrmMain::FormDestroy() { analyst_.reset(); }
 
 void TfrmMain::FormResize() {
-  StatusBar2->SetPanelWidth(0, StatusBar2->width() - kCountPanelWidth);
+  bookmarkStatusBar_->SetPanelWidth(0, bookmarkStatusBar_->width() - kCountPanelWidth);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -191,10 +186,10 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// StatusBar2 gets its new width from the layout after the window's resize, and only once its
+// bookmarkStatusBar_ gets its new width from the layout after the window's resize, and only once its
 // tab is first shown, so its panel is fitted again whenever the bar itself is resized.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == StatusBar2 && event->type() == QEvent::Resize) FormResize();
+  if (watched == bookmarkStatusBar_ && event->type() == QEvent::Resize) FormResize();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -209,7 +204,7 @@ bool TfrmMain::event(QEvent* event) {
 }
 
 void TfrmMain::ShowHint(const QString& hint) {
-  TStatusBar* bar = PageControl1->currentIndex() == 0 ? StatusBar1 : StatusBar2;
+  TStatusBar* bar = tabs_->currentIndex() == 0 ? reportStatusBar_ : bookmarkStatusBar_;
   bar->SetPanelText(0, ToCp932(hint));
 }
 
@@ -250,7 +245,7 @@ void TfrmMain::WMDropFiles(const std::string& fileName) {
 
 void TfrmMain::ToolButton1Click() {
   RunGuarded([&] {
-    if (OpenDialog_->Execute()) OpenPDFFile(OpenDialog_->FileName());
+    if (openDialog_->Execute()) OpenPDFFile(openDialog_->FileName());
   });
 }
 
@@ -260,37 +255,37 @@ void TfrmMain::OpenPDFFile(const std::string& fileName) {
   if (!FileExists(target)) return;
   if (!SameTextAscii(ExtractFileExt(target), ".pdf")) return;
   SetCaption(std::string(MainCaption) + " - " + Utf8ToCp932(ExtractFileName(target)));
-  FAnalyst.reset();
-  FAnalyst = std::make_unique<TPDFAnalyst>();
-  RichEdit1->SetCp932Text({});
-  RichEdit2->SetCp932Text({});
+  analyst_.reset();
+  analyst_ = std::make_unique<TPDFAnalyst>();
+  reportMemo_->SetCp932Text({});
+  bookmarkMemo_->SetCp932Text({});
   try {
-    FAnalyst->LoadFromFile(target);
+    analyst_->LoadFromFile(target);
   } catch (...) {
     MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
     return;
   }
-  if (FAnalyst->ObjectCount() == 0) return;
+  if (analyst_->ObjectCount() == 0) return;
   ShowDocumentReport();
 }
 
 void TfrmMain::ShowDocumentReport() {
-  if (!FAnalyst) return;
+  if (!analyst_) return;
   const TDisabledWindow disabled(*this);
   const TWaitCursor wait;
   TStringList reportLines;
   TStringList bookmarkLines;
-  BuildDocumentReport(*FAnalyst, !B1->isChecked(), reportLines, bookmarkLines);
-  const bool encrypted = FAnalyst->Encrypted();
+  BuildDocumentReport(*analyst_, !indentedModeAction_->isChecked(), reportLines, bookmarkLines);
+  const bool encrypted = analyst_->Encrypted();
   if (encrypted) {
-    StatusBar1->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));
-    StatusBar2->SetPanelText(0, StatusBar1->PanelText(0));
-    RichEdit2->SetCp932Text(Utf8ToCp932(kEncrypted));
+    reportStatusBar_->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));
+    bookmarkStatusBar_->SetPanelText(0, reportStatusBar_->PanelText(0));
+    bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncrypted));
   } else {
-    LoadMemoFromStrings(*RichEdit2, bookmarkLines);
+    LoadMemoFromStrings(*bookmarkMemo_, bookmarkLines);
   }
-  LoadMemoFromStrings(*RichEdit1, reportLines);
-  StatusBar2->SetPanelText(1, Utf8ToCp932(kBookmarkCount) + std::to_string(bookmarkLines.Count()));
+  LoadMemoFromStrings(*reportMemo_, reportLines);
+  bookmarkStatusBar_->SetPanelText(1, Utf8ToCp932(kBookmarkCount) + std::to_string(bookmarkLines.Count()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,20 +296,20 @@ void TfrmMain::Exit1Click() { close(); }
 void TfrmMain::SaveMemo(const TReportMemo& memo, const std::string& filter,
                         const std::string& ext) {
   RunGuarded([&] {
-    SaveDialog_->SetFilter(filter);
-    SaveDialog_->SetDefaultExt(ext);
-    if (SaveDialog_->Execute()) SaveBytesToFile(SaveDialog_->FileName(), memo.LinesText());
+    saveDialog_->SetFilter(filter);
+    saveDialog_->SetDefaultExt(ext);
+    if (saveDialog_->Execute()) SaveBytesToFile(saveDialog_->FileName(), memo.LinesText());
   });
 }
 
-void TfrmMain::SpeedButton1Click() { SaveMemo(*RichEdit1, Utf8ToCp932(kTextFilter), "txt"); }
+void TfrmMain::SpeedButton1Click() { SaveMemo(*reportMemo_, Utf8ToCp932(kTextFilter), "txt"); }
 
 // The mode checked now decides, not the one the listing was made in.
 void TfrmMain::SpeedButton3Click() {
-  if (B1->isChecked()) {
-    SaveMemo(*RichEdit2, Utf8ToCp932(kTextFilter), "txt");
+  if (indentedModeAction_->isChecked()) {
+    SaveMemo(*bookmarkMemo_, Utf8ToCp932(kTextFilter), "txt");
   } else {
-    SaveMemo(*RichEdit2, Utf8ToCp932(kCsvFilter), "csv");
+    SaveMemo(*bookmarkMemo_, Utf8ToCp932(kCsvFilter), "csv");
   }
 }
 
@@ -327,18 +322,18 @@ void TfrmMain::CopyMemo(const TReportMemo& memo) {
   QGuiApplication::clipboard()->setText(FromCp932(text));
 }
 
-void TfrmMain::SpeedButton2Click() { CopyMemo(*RichEdit1); }
+void TfrmMain::SpeedButton2Click() { CopyMemo(*reportMemo_); }
 
-void TfrmMain::SpeedButton4Click() { CopyMemo(*RichEdit2); }
+void TfrmMain::SpeedButton4Click() { CopyMemo(*bookmarkMemo_); }
 
 void TfrmMain::B1Click() {
-  B1->setChecked(true);
-  B2->setChecked(false);
+  indentedModeAction_->setChecked(true);
+  csvModeAction_->setChecked(false);
 }
 
 void TfrmMain::B2Click() {
-  B1->setChecked(false);
-  B2->setChecked(true);
+  indentedModeAction_->setChecked(false);
+  csvModeAction_->setChecked(true);
 }
 
 // The dialog is not modal; this window stays disabled until the dialog enables it on closing.

@@ -46,8 +46,8 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   // The save dialog every save command shares; users set its filter and default extension.
-  TSaveDialogEx* SaveDialog() const { return SaveDialog_; }
-  TOpenDialogEx* OpenDialog() const { return OpenDialog_; }
+  TSaveDialogEx* SaveDialog() const { return saveDialog_; }
+  TOpenDialogEx* OpenDialog() const { return openDialog_; }
   // The batch CSV report dialog that CSVReport1Click shows (not owned; without one the command
   // does nothing). It must enable this window again when it closes, and must not be a child of
   // this window, which the command disables.
@@ -59,7 +59,7 @@ class TfrmMain : public QMainWindow {
   void OpenPDFFile(const std::string& fileName);
 
   // The analyzer of the file shown last; null before the first file.
-  const TPDFAnalyst* Analyst() const { return FAnalyst.get(); }
+  const TPDFAnalyst* Analyst() const { return analyst_.get(); }
   const std::string& IniPath() const { return iniPath_; }
 
  protected:
@@ -113,24 +113,25 @@ class TfrmMain : public QMainWindow {
   // The frame position read from the INI file while the window, maximized from the start, has
   // never been normal.
   std::optional<QPoint> zoomedFromStart_;
-  std::unique_ptr<TPDFAnalyst> FAnalyst;
-  TOpenDialogEx* OpenDialog_ = nullptr;
-  TSaveDialogEx* SaveDialog_ = nullptr;
+  std::unique_ptr<TPDFAnalyst> analyst_;  // FAnalyst
+  TOpenDialogEx* openDialog_ = nullptr;
+  TSaveDialogEx* saveDialog_ = nullptr;
   QWidget* csvReportDialog_ = nullptr;
 
-  QAction* PDF1 = nullptr;
-  QAction* Exit1 = nullptr;
-  QAction* B1 = nullptr;
-  QAction* B2 = nullptr;
-  QAction* CSVReport1 = nullptr;
-  QAction* Contents1 = nullptr;
-  QAction* GoHome = nullptr;
-  QToolBar* ToolBar1 = nullptr;
-  QTabWidget* PageControl1 = nullptr;
-  TReportMemo* RichEdit1 = nullptr;
-  TReportMemo* RichEdit2 = nullptr;
-  TStatusBar* StatusBar1 = nullptr;
-  TStatusBar* StatusBar2 = nullptr;
+  // The components, with their object names (the form's component names) in comments.
+  QAction* openAction_ = nullptr;           // PDF1
+  QAction* exitAction_ = nullptr;           // Exit1
+  QAction* indentedModeAction_ = nullptr;   // B1
+  QAction* csvModeAction_ = nullptr;        // B2
+  QAction* csvReportAction_ = nullptr;      // CSVReport1
+  QAction* readMeAction_ = nullptr;         // Contents1
+  QAction* homePageAction_ = nullptr;       // GoHome
+  QToolBar* toolBar_ = nullptr;             // ToolBar1
+  QTabWidget* tabs_ = nullptr;              // PageControl1
+  TReportMemo* reportMemo_ = nullptr;       // RichEdit1
+  TReportMemo* bookmarkMemo_ = nullptr;     // RichEdit2
+  TStatusBar* reportStatusBar_ = nullptr;   // StatusBar1
+  TStatusBar* bookmarkStatusBar_ = nullptr; // StatusBar2
 };
 
 }  // namespace folioscope

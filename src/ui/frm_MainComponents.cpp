@@ -79,91 +79,91 @@ void NameSeparator(QAction* separator, const char* name) {
 }  // namespace
 
 void TfrmMain::CreateActions() {
-  PDF1 = NewAction(this, "PDF1", kPDF1, kPDF1Hint);
-  PDF1->setIcon(ImageList1(kImageOpen));
-  PDF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  connect(PDF1, &QAction::triggered, this, [this] { ToolButton1Click(); });
+  openAction_ = NewAction(this, "PDF1", kPDF1, kPDF1Hint);
+  openAction_->setIcon(ImageList1(kImageOpen));
+  openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(openAction_, &QAction::triggered, this, [this] { ToolButton1Click(); });
 
-  Exit1 = NewAction(this, "Exit1", kExit1, kExit1Hint);
-  Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
-  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+  exitAction_ = NewAction(this, "Exit1", kExit1, kExit1Hint);
+  exitAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(exitAction_, &QAction::triggered, this, [this] { Exit1Click(); });
 
-  B1 = NewAction(this, "B1", kB1, kB1);
-  B2 = NewAction(this, "B2", kB2, kB2);
+  indentedModeAction_ = NewAction(this, "B1", kB1, kB1);
+  csvModeAction_ = NewAction(this, "B2", kB2, kB2);
   auto* mode = new QActionGroup(this);
-  for (QAction* item : {B1, B2}) {
+  for (QAction* item : {indentedModeAction_, csvModeAction_}) {
     item->setCheckable(true);
     mode->addAction(item);
   }
-  B1->setChecked(true);
-  connect(B1, &QAction::triggered, this, [this] { B1Click(); });
-  connect(B2, &QAction::triggered, this, [this] { B2Click(); });
+  indentedModeAction_->setChecked(true);
+  connect(indentedModeAction_, &QAction::triggered, this, [this] { B1Click(); });
+  connect(csvModeAction_, &QAction::triggered, this, [this] { B2Click(); });
 
-  CSVReport1 = NewAction(this, "CSVReport1", kCSVReport1, kCSVReport1Hint);
-  connect(CSVReport1, &QAction::triggered, this, [this] { CSVReport1Click(); });
+  csvReportAction_ = NewAction(this, "CSVReport1", kCSVReport1, kCSVReport1Hint);
+  connect(csvReportAction_, &QAction::triggered, this, [this] { CSVReport1Click(); });
 
-  Contents1 = NewAction(this, "Contents1", kContents1, kContents1Hint);
-  Contents1->setShortcut(QKeySequence(Qt::Key_F1));
-  connect(Contents1, &QAction::triggered, this, [this] { Contents1Click(); });
+  readMeAction_ = NewAction(this, "Contents1", kContents1, kContents1Hint);
+  readMeAction_->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(readMeAction_, &QAction::triggered, this, [this] { Contents1Click(); });
 
-  GoHome = NewAction(this, "GoHome", kGoHome, kGoHomeHint);
-  GoHome->setIcon(ImageList1(kImageHome));
-  connect(GoHome, &QAction::triggered, this, [this] { GoHomeClick(); });
+  homePageAction_ = NewAction(this, "GoHome", kGoHome, kGoHomeHint);
+  homePageAction_->setIcon(ImageList1(kImageHome));
+  connect(homePageAction_, &QAction::triggered, this, [this] { GoHomeClick(); });
 }
 
 void TfrmMain::CreateMenu() {
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
   QMenu* file1 = NewMenu(this, "File1", kFile1);
-  file1->addAction(PDF1);
+  file1->addAction(openAction_);
   NameSeparator(file1->addSeparator(), "N1");
-  file1->addAction(Exit1);
+  file1->addAction(exitAction_);
 
   QMenu* e1 = NewMenu(this, "E1", kE1);
   QMenu* n2 = NewMenu(e1, "N2", kN2);
-  n2->addAction(B1);
-  n2->addAction(B2);
+  n2->addAction(indentedModeAction_);
+  n2->addAction(csvModeAction_);
   e1->addMenu(n2);
 
   QMenu* n7 = NewMenu(this, "N7", kN7);
-  n7->addAction(CSVReport1);
+  n7->addAction(csvReportAction_);
 
   QMenu* help1 = NewMenu(this, "Help1", kHelp1);
-  help1->addAction(Contents1);
+  help1->addAction(readMeAction_);
   NameSeparator(help1->addSeparator(), "N3");
-  help1->addAction(GoHome);
+  help1->addAction(homePageAction_);
 
   for (QMenu* menu : {file1, e1, n7, help1}) menuBar()->addMenu(menu);
 }
 
 void TfrmMain::CreateToolBar(QWidget* coolBar) {
-  ToolBar1 = new QToolBar(coolBar);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setMovable(false);
-  ToolBar1->setFloatable(false);
-  ToolBar1->setIconSize(QSize(16, 16));
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar_ = new QToolBar(coolBar);
+  toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+  toolBar_->setMovable(false);
+  toolBar_->setFloatable(false);
+  toolBar_->setIconSize(QSize(16, 16));
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   struct TButton {
     QAction* action;
     const char* name;
     std::string_view hint;
     const char* separatorName;
   };
-  const TButton buttons[] = {{PDF1, "ToolButton1", kToolButton1Hint, "ToolButton5"},
-                             {Contents1, "ToolButton3", kToolButton3Hint, "ToolButton13"},
-                             {GoHome, "ToolButton4", kToolButton4Hint, "ToolButton2"}};
+  const TButton buttons[] = {{openAction_, "ToolButton1", kToolButton1Hint, "ToolButton5"},
+                             {readMeAction_, "ToolButton3", kToolButton3Hint, "ToolButton13"},
+                             {homePageAction_, "ToolButton4", kToolButton4Hint, "ToolButton2"}};
   for (const TButton& b : buttons) {
-    ToolBar1->addAction(b.action);
-    QWidget* button = ToolBar1->widgetForAction(b.action);
+    toolBar_->addAction(b.action);
+    QWidget* button = toolBar_->widgetForAction(b.action);
     button->setObjectName(QString::fromLatin1(b.name));
     button->setMinimumWidth(24);
     // The buttons carry hints of their own, shorter than their menu items'.
     button->setToolTip(Label(b.hint));
     button->setStatusTip(Label(b.hint));
-    QAction* separator = ToolBar1->addSeparator();
-    ToolBar1->widgetForAction(separator)->setObjectName(QString::fromLatin1(b.separatorName));
+    QAction* separator = toolBar_->addSeparator();
+    toolBar_->widgetForAction(separator)->setObjectName(QString::fromLatin1(b.separatorName));
   }
   // The help button shows its picture, not the menu item's.
-  static_cast<QToolButton*>(ToolBar1->widgetForAction(Contents1))->setIcon(ImageList1(kImageHelp));
+  static_cast<QToolButton*>(toolBar_->widgetForAction(readMeAction_))->setIcon(ImageList1(kImageHelp));
 }
 
 // One tab: the strip of save and copy buttons at the left, the memo beside it and the status
@@ -234,22 +234,22 @@ void TfrmMain::CreateComponents() {
   topLine->setFrameShadow(QFrame::Sunken);
   coolLayout->addWidget(topLine);
   CreateToolBar(coolBar);
-  coolLayout->addWidget(ToolBar1);
+  coolLayout->addWidget(toolBar_);
   layout->addWidget(coolBar);
 
-  PageControl1 = new QTabWidget(central);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setFont(MemoFont());
-  PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
+  tabs_ = new QTabWidget(central);
+  tabs_->setObjectName(QStringLiteral("PageControl1"));
+  tabs_->setFont(MemoFont());
+  tabs_->setFocusPolicy(Qt::NoFocus);
+  tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
   // A single space: over the tabs and the memos the hint panel goes blank.
-  PageControl1->setStatusTip(QStringLiteral(" "));
-  PageControl1->addTab(CreateTabSheet(1, RichEdit1, StatusBar1), Label(kTabSheet1));
-  PageControl1->addTab(CreateTabSheet(2, RichEdit2, StatusBar2), Label(kTabSheet2));
-  layout->addWidget(PageControl1, 1);
+  tabs_->setStatusTip(QStringLiteral(" "));
+  tabs_->addTab(CreateTabSheet(1, reportMemo_, reportStatusBar_), Label(kTabSheet1));
+  tabs_->addTab(CreateTabSheet(2, bookmarkMemo_, bookmarkStatusBar_), Label(kTabSheet2));
+  layout->addWidget(tabs_, 1);
   setCentralWidget(central);
 
-  StatusBar2->installEventFilter(this);
+  bookmarkStatusBar_->installEventFilter(this);
   auto button = [this](const char* name) { return findChild<QToolButton*>(name); };
   connect(button("SpeedButton1"), &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(button("SpeedButton2"), &QToolButton::clicked, this, [this] { SpeedButton2Click(); });

@@ -28,26 +28,26 @@ TfrmProg::TfrmProg(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   setFixedSize(328, 76);
   setWindowTitle(Label(kCaption));
 
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(16, 12, 297, 25);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+  progressBar_->setGeometry(16, 12, 297, 25);
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
 
-  Animate1 = new TAnimate(this);
-  Animate1->setObjectName(QStringLiteral("Animate1"));
-  Animate1->setGeometry(16, 8, 80, 50);
-  Animate1->hide();
+  searchAnimation_ = new TAnimate(this);
+  searchAnimation_->setObjectName(QStringLiteral("Animate1"));
+  searchAnimation_->setGeometry(16, 8, 80, 50);
+  searchAnimation_->hide();
 
-  Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(267, 56);
+  positionLabel_ = new QLabel(this);
+  positionLabel_->setObjectName(QStringLiteral("Label1"));
+  positionLabel_->move(267, 56);
 
-  Button1 = new QPushButton(Label(kButton1), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(126, 46, 75, 23);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  stopButton_ = new QPushButton(Label(kButton1), this);
+  stopButton_->setObjectName(QStringLiteral("Button1"));
+  stopButton_->setGeometry(126, 46, 75, 23);
+  connect(stopButton_, &QPushButton::clicked, this, [this] { Button1Click(); });
 
   FormCreate();
 }
@@ -61,34 +61,32 @@ void TfrmProg::FormCreate() {
 void TfrmProg::SetCaption(const std::string& text) { setWindowTitle(FromCp932(text)); }
 
 void TfrmProg::ShowSearching() {
-  Label1->hide();
-  ProgressBar1->hide();
-  Animate1->SetActive(true);
-  Animate1->show();
+  positionLabel_->hide();
+  progressBar_->hide();
+  searchAnimation_->SetActive(true);
+  searchAnimation_->show();
 }
 
 void TfrmProg::ShowAnalysing() {
-  Animate1->SetActive(false);
-  Animate1->hide();
-  Label1->show();
-  ProgressBar1->show();
+  searchAnimation_->SetActive(false);
+  searchAnimation_->hide();
+  positionLabel_->show();
+  progressBar_->show();
 }
 
 void TfrmProg::SetProgress(int32_t minimum, int32_t maximum, int32_t position,
                            const std::string& label) {
-  ProgressBar1->setRange(minimum, maximum);
-  ProgressBar1->setValue(position);
-  Label1->setText(FromCp932(label));
-  Label1->adjustSize();
+  progressBar_->setRange(minimum, maximum);
+  progressBar_->setValue(position);
+  positionLabel_->setText(FromCp932(label));
+  positionLabel_->adjustSize();
 }
 
 void TfrmProg::ProcessEvents() { QCoreApplication::processEvents(); }
 
 bool TfrmProg::EscapePressed() { return EscapeKeyPressed(); }
 
-void TfrmProg::Button1Click() {
-  if (cancel_ != nullptr) *cancel_ = true;
-}
+void TfrmProg::Button1Click() { emit stopRequested(); }
 
 void TfrmProg::closeEvent(QCloseEvent* event) { event->ignore(); }
 

@@ -23,9 +23,6 @@ class TfrmProg : public QWidget, public TCsvReportProgress {
  public:
   explicit TfrmProg(QWidget* parent = nullptr);
 
-  // The flag Button1Click sets: the CSV report dialog's FCancel (not owned; may be null).
-  void SetCancelFlag(bool* cancel) { cancel_ = cancel; }
-
   // TCsvReportProgress. Texts are code page 932.
   void SetCaption(const std::string& text) override;
   void ShowSearching() override;
@@ -35,13 +32,12 @@ class TfrmProg : public QWidget, public TCsvReportProgress {
   void ProcessEvents() override;
   bool EscapePressed() override;
 
-  // The stop button: sets the cancel flag; the run sees it at its next poll.
+  // The stop button: emits stopRequested; the run sees it at its next poll.
   void Button1Click();
 
-  QProgressBar* ProgressBar1 = nullptr;
-  TAnimate* Animate1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* Button1 = nullptr;
+ signals:
+  // The user asked the run to stop (the stop button).
+  void stopRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -50,7 +46,11 @@ class TfrmProg : public QWidget, public TCsvReportProgress {
  private:
   void FormCreate();
 
-  bool* cancel_ = nullptr;
+  // The components, with their object names in comments.
+  QProgressBar* progressBar_ = nullptr;  // ProgressBar1
+  TAnimate* searchAnimation_ = nullptr;  // Animate1
+  QLabel* positionLabel_ = nullptr;      // Label1
+  QPushButton* stopButton_ = nullptr;    // Button1
   bool placed_ = false;
 };
 

@@ -122,7 +122,7 @@ class CsvReportDialog : public ::testing::Test {
     return {dialog_.isEnabled(), prog_.isVisible(),
             QApplication::overrideCursor() != nullptr &&
                 QApplication::overrideCursor()->shape() == Qt::WaitCursor,
-            dialog_.SpeedButton3->isEnabled(), dialog_.Edit2->text()};
+            test::Child<QToolButton>(dialog_, "SpeedButton3")->isEnabled(), test::Child<QLineEdit>(dialog_, "Edit2")->text()};
   }
 
   // Works the folder browser that SpeedButton1 opens: confirms `folder`, or cancels when empty.
@@ -140,7 +140,7 @@ class CsvReportDialog : public ::testing::Test {
       browser->setDirectory(QString::fromStdString(folder.string()));
       static_cast<QDialog*>(browser)->accept();
     });
-    QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(test::Child<QToolButton>(dialog, "SpeedButton1"), Qt::LeftButton);
   }
   void ChooseFolder(const fs::path& folder) { ChooseFolder(dialog_, folder); }
 
@@ -150,11 +150,11 @@ class CsvReportDialog : public ::testing::Test {
   void ChooseOutput(TfrmCsvReport& dialog, const fs::path& file) {
     main_.SaveDialog()->SetFileName("");
     test::AnswerFileDialog(file.string());
-    QTest::mouseClick(dialog.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(test::Child<QToolButton>(dialog, "SpeedButton2"), Qt::LeftButton);
   }
   void ChooseOutput(const fs::path& file) { ChooseOutput(dialog_, file); }
 
-  void Run() { QTest::mouseClick(dialog_.SpeedButton3, Qt::LeftButton); }
+  void Run() { QTest::mouseClick(test::Child<QToolButton>(dialog_, "SpeedButton3"), Qt::LeftButton); }
 
   // Three documents, one of them in a subfolder.
   fs::path ThreeDocuments(const std::string& name = "in") {
@@ -178,13 +178,13 @@ TEST_F(CsvReportDialog, StartsWithSubfoldersTickedAndTheRunButtonDisabled) {
   EXPECT_EQ(dialog_.objectName(), "frmCsvReport");
   EXPECT_EQ(dialog_.windowTitle(), "CSV Report");
   EXPECT_EQ(dialog_.size(), QSize(418, 194));
-  EXPECT_TRUE(dialog_.CheckBox1->isChecked());
-  EXPECT_EQ(dialog_.CheckBox1->text(), QString::fromUtf8("サブフォルダも含める"));
-  EXPECT_FALSE(dialog_.SpeedButton3->isEnabled());
-  EXPECT_EQ(dialog_.SpeedButton3->text(), QString::fromUtf8("     実  行  "));
-  EXPECT_EQ(dialog_.SpeedButton4->text(), QString::fromUtf8("キャンセル"));
-  EXPECT_TRUE(dialog_.Edit1->isReadOnly());
-  EXPECT_TRUE(dialog_.Edit2->isReadOnly());
+  EXPECT_TRUE(test::Child<QCheckBox>(dialog_, "CheckBox1")->isChecked());
+  EXPECT_EQ(test::Child<QCheckBox>(dialog_, "CheckBox1")->text(), QString::fromUtf8("サブフォルダも含める"));
+  EXPECT_FALSE(test::Child<QToolButton>(dialog_, "SpeedButton3")->isEnabled());
+  EXPECT_EQ(test::Child<QToolButton>(dialog_, "SpeedButton3")->text(), QString::fromUtf8("     実  行  "));
+  EXPECT_EQ(test::Child<QToolButton>(dialog_, "SpeedButton4")->text(), QString::fromUtf8("キャンセル"));
+  EXPECT_TRUE(test::Child<QLineEdit>(dialog_, "Edit1")->isReadOnly());
+  EXPECT_TRUE(test::Child<QLineEdit>(dialog_, "Edit2")->isReadOnly());
 }
 
 TEST_F(CsvReportDialog, RunButtonIsEnabledOnceBothAreChosenInEitherOrder) {
@@ -193,26 +193,26 @@ TEST_F(CsvReportDialog, RunButtonIsEnabledOnceBothAreChosenInEitherOrder) {
     TfrmCsvReport dialog(main_, prog);
     dialog.show();
     if (folderFirst) ChooseFolder(dialog, dir_.Path()); else ChooseOutput(dialog, dir_ / "out.csv");
-    EXPECT_FALSE(dialog.SpeedButton3->isEnabled()) << folderFirst;
+    EXPECT_FALSE(test::Child<QToolButton>(dialog, "SpeedButton3")->isEnabled()) << folderFirst;
     if (folderFirst) ChooseOutput(dialog, dir_ / "out.csv"); else ChooseFolder(dialog, dir_.Path());
-    EXPECT_TRUE(dialog.SpeedButton3->isEnabled()) << folderFirst;
-    EXPECT_EQ(dialog.Edit1->text(), QString::fromStdString(dir_.Path().string() + "/"));
-    EXPECT_EQ(dialog.Edit2->text(), QString::fromStdString((dir_ / "out.csv").string()));
+    EXPECT_TRUE(test::Child<QToolButton>(dialog, "SpeedButton3")->isEnabled()) << folderFirst;
+    EXPECT_EQ(test::Child<QLineEdit>(dialog, "Edit1")->text(), QString::fromStdString(dir_.Path().string() + "/"));
+    EXPECT_EQ(test::Child<QLineEdit>(dialog, "Edit2")->text(), QString::fromStdString((dir_ / "out.csv").string()));
   }
 }
 
 TEST_F(CsvReportDialog, ChosenFolderEndsWithOneDelimiterAndCancellingChangesNothing) {
   ChooseFolder("/");
   EXPECT_TRUE(browserSeen_);
-  EXPECT_EQ(dialog_.Edit1->text(), "/");
+  EXPECT_EQ(test::Child<QLineEdit>(dialog_, "Edit1")->text(), "/");
   ChooseFolder(dir_.Path());
-  EXPECT_EQ(dialog_.Edit1->text(), QString::fromStdString(dir_.Path().string() + "/"));
+  EXPECT_EQ(test::Child<QLineEdit>(dialog_, "Edit1")->text(), QString::fromStdString(dir_.Path().string() + "/"));
   ChooseFolder(fs::path());
-  EXPECT_EQ(dialog_.Edit1->text(), QString::fromStdString(dir_.Path().string() + "/"));
+  EXPECT_EQ(test::Child<QLineEdit>(dialog_, "Edit1")->text(), QString::fromStdString(dir_.Path().string() + "/"));
   test::AnswerFileDialog("");
-  QTest::mouseClick(dialog_.SpeedButton2, Qt::LeftButton);
-  EXPECT_TRUE(dialog_.Edit2->text().isEmpty());
-  EXPECT_FALSE(dialog_.SpeedButton3->isEnabled());
+  QTest::mouseClick(test::Child<QToolButton>(dialog_, "SpeedButton2"), Qt::LeftButton);
+  EXPECT_TRUE(test::Child<QLineEdit>(dialog_, "Edit2")->text().isEmpty());
+  EXPECT_FALSE(test::Child<QToolButton>(dialog_, "SpeedButton3")->isEnabled());
 }
 
 TEST_F(CsvReportDialog, OutputIsChosenInTheSharedSaveDialogWhichKeepsTheCsvFilter) {
@@ -221,7 +221,7 @@ TEST_F(CsvReportDialog, OutputIsChosenInTheSharedSaveDialogWhichKeepsTheCsvFilte
   QStringList offered;
   test::AnswerFileDialog((dir_ / "out.csv").string(),
                          [&](QFileDialog& dialog) { offered = dialog.nameFilters(); });
-  QTest::mouseClick(dialog_.SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(test::Child<QToolButton>(dialog_, "SpeedButton2"), Qt::LeftButton);
   EXPECT_EQ(offered, QStringList{QString::fromUtf8("CSV - CSVファイル (*.csv)")});
   EXPECT_EQ(main_.SaveDialog()->Filter(), Utf8ToCp932("CSV - CSVファイル|*.csv"));
   EXPECT_EQ(main_.SaveDialog()->DefaultExt(), "csv");
@@ -233,12 +233,12 @@ TEST_F(CsvReportDialog, RunWritesTheFilesThenPutsTheDialogBack) {
   std::ofstream(folder / "broken.pdf") << "not a PDF";
   ChooseFolder(folder);
   ChooseOutput(dir_ / "all.csv");
-  EXPECT_EQ(dialog_.Edit1->text(), QString::fromUtf8((folder.string() + "/").c_str()));
+  EXPECT_EQ(test::Child<QLineEdit>(dialog_, "Edit1")->text(), QString::fromUtf8((folder.string() + "/").c_str()));
   DialogState during{};
   bool cancelDuring = true;
   prog_.whileSearching = [&] {
     during = State();
-    cancelDuring = dialog_.FCancel;
+    cancelDuring = dialog_.CancelRequested();
   };
   Run();
   EXPECT_FALSE(during.dialogEnabled);
@@ -258,14 +258,14 @@ TEST_F(CsvReportDialog, RunWritesTheFilesThenPutsTheDialogBack) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(after.runEnabled);
   EXPECT_TRUE(after.output.isEmpty());
-  EXPECT_FALSE(dialog_.FCancel);
+  EXPECT_FALSE(dialog_.CancelRequested());
   EXPECT_TRUE(boxes_.boxes.empty());
 
   // The folder and the check box stay; a fresh output file is enough for the next run, which
   // follows the check box.
-  dialog_.CheckBox1->setChecked(false);
+  test::Child<QCheckBox>(dialog_, "CheckBox1")->setChecked(false);
   ChooseOutput(dir_ / "top.csv");
-  EXPECT_TRUE(dialog_.SpeedButton3->isEnabled());
+  EXPECT_TRUE(test::Child<QToolButton>(dialog_, "SpeedButton3")->isEnabled());
   Run();
   EXPECT_EQ(LineCount(dir_ / "top.csv"), 2);
 }
@@ -273,14 +273,14 @@ TEST_F(CsvReportDialog, RunWritesTheFilesThenPutsTheDialogBack) {
 TEST_F(CsvReportDialog, StopWhileSearchingWritesNothing) {
   ChooseFolder(ThreeDocuments());
   ChooseOutput(dir_ / "out.csv");
-  prog_.whileSearching = [&] { PostClick(prog_.Button1); };
+  prog_.whileSearching = [&] { PostClick(test::Child<QPushButton>(prog_, "Button1")); };
   Run();
-  EXPECT_TRUE(dialog_.FCancel);
+  EXPECT_TRUE(dialog_.CancelRequested());
   EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "out.log"));
   EXPECT_TRUE(dialog_.isEnabled());
   EXPECT_FALSE(prog_.isVisible());
-  EXPECT_TRUE(dialog_.Edit2->text().isEmpty());
+  EXPECT_TRUE(test::Child<QLineEdit>(dialog_, "Edit2")->text().isEmpty());
 }
 
 TEST_F(CsvReportDialog, StopWhileAnalysingWritesWhatWasGathered) {
@@ -289,8 +289,8 @@ TEST_F(CsvReportDialog, StopWhileAnalysingWritesWhatWasGathered) {
     const char* name;
     std::function<void(TfrmProg&)> stop;
   } cases[] = {
-      {"stop button", [](TfrmProg& prog) { PostClick(prog.Button1); }},
-      {"Escape key", [](TfrmProg& prog) { PostEscape(prog.Button1); }},
+      {"stop button", [](TfrmProg& prog) { PostClick(test::Child<QPushButton>(prog, "Button1")); }},
+      {"Escape key", [](TfrmProg& prog) { PostEscape(test::Child<QPushButton>(prog, "Button1")); }},
   };
   for (const auto& c : cases) {
     const fs::path csv = dir_ / (std::string(c.name) + ".csv");
@@ -298,7 +298,7 @@ TEST_F(CsvReportDialog, StopWhileAnalysingWritesWhatWasGathered) {
     ChooseOutput(csv);
     prog_.whileAnalysing = [&] { c.stop(prog_); };
     Run();
-    EXPECT_TRUE(dialog_.FCancel) << c.name;
+    EXPECT_TRUE(dialog_.CancelRequested()) << c.name;
     EXPECT_EQ(LineCount(csv), 1) << c.name;  // the first file, analysed before the stop
     const std::string log = ReadFile(fs::path(csv).replace_extension(".log"));
     EXPECT_NE(log.find(Utf8ToCp932("PDFファイル数    : 3")), std::string::npos) << c.name;
@@ -309,9 +309,9 @@ TEST_F(CsvReportDialog, StopWhileAnalysingWritesWhatWasGathered) {
 TEST_F(CsvReportDialog, EscapePressedBeforeTheRunDoesNotStopIt) {
   ChooseFolder(ThreeDocuments());
   ChooseOutput(dir_ / "out.csv");
-  QTest::keyClick(dialog_.Edit1, Qt::Key_Escape);
+  QTest::keyClick(test::Child<QLineEdit>(dialog_, "Edit1"), Qt::Key_Escape);
   Run();
-  EXPECT_FALSE(dialog_.FCancel);
+  EXPECT_FALSE(dialog_.CancelRequested());
   EXPECT_EQ(LineCount(dir_ / "out.csv"), 3);
 }
 
@@ -358,14 +358,14 @@ TEST_F(CsvReportDialog, MenuOpensItOverTheDisabledMainWindowAndClosingGivesItBac
   EXPECT_FALSE(main_.isEnabled());
   ChooseFolder(dir_.Path());
   ChooseOutput(dir_ / "out.csv");
-  QTest::mouseClick(dialog_.SpeedButton4, Qt::LeftButton);
+  QTest::mouseClick(test::Child<QToolButton>(dialog_, "SpeedButton4"), Qt::LeftButton);
   EXPECT_FALSE(dialog_.isVisible());
   EXPECT_TRUE(main_.isEnabled());
 
   command->trigger();  // the same dialog again, as it was left
-  EXPECT_EQ(dialog_.Edit1->text(), QString::fromStdString(dir_.Path().string() + "/"));
-  EXPECT_EQ(dialog_.Edit2->text(), QString::fromStdString((dir_ / "out.csv").string()));
-  EXPECT_TRUE(dialog_.SpeedButton3->isEnabled());
+  EXPECT_EQ(test::Child<QLineEdit>(dialog_, "Edit1")->text(), QString::fromStdString(dir_.Path().string() + "/"));
+  EXPECT_EQ(test::Child<QLineEdit>(dialog_, "Edit2")->text(), QString::fromStdString((dir_ / "out.csv").string()));
+  EXPECT_TRUE(test::Child<QToolButton>(dialog_, "SpeedButton3")->isEnabled());
   EXPECT_TRUE(dialog_.close());  // the title bar's close button does the same
   EXPECT_TRUE(main_.isEnabled());
 }

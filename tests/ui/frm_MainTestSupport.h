@@ -29,6 +29,14 @@ inline QApplication& App() {
   return *app;
 }
 
+// The child of `parent` named `name` (a component's object name); fails the test when missing.
+template <typename T = QWidget>
+T* Child(const QObject& parent, const char* name) {
+  T* found = parent.findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
 struct RecordedBox {
   QWidget* owner;
   std::string text;

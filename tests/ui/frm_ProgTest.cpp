@@ -30,11 +30,11 @@ TEST_F(Progress, StartsHiddenWithItsDesignCaptionAndTheAnimationAtRest) {
   EXPECT_FALSE(prog_.isVisible());
   EXPECT_EQ(prog_.windowTitle(), QString::fromUtf8("PDF オブジェクトを解析中・・・"));
   EXPECT_EQ(prog_.size(), QSize(328, 76));
-  EXPECT_FALSE(prog_.Animate1->Active());
-  EXPECT_TRUE(prog_.Animate1->isHidden());
-  EXPECT_EQ(prog_.ProgressBar1->minimum(), 0);
-  EXPECT_EQ(prog_.ProgressBar1->maximum(), 100);
-  EXPECT_EQ(prog_.Button1->text(), QString::fromUtf8("中止(&N)"));
+  EXPECT_FALSE(test::Child<TAnimate>(prog_, "Animate1")->Active());
+  EXPECT_TRUE(test::Child<TAnimate>(prog_, "Animate1")->isHidden());
+  EXPECT_EQ(test::Child<QProgressBar>(prog_, "ProgressBar1")->minimum(), 0);
+  EXPECT_EQ(test::Child<QProgressBar>(prog_, "ProgressBar1")->maximum(), 100);
+  EXPECT_EQ(test::Child<QPushButton>(prog_, "Button1")->text(), QString::fromUtf8("中止(&N)"));
 }
 
 TEST_F(Progress, SearchingShowsTheAnimationAndAnalysingTheBarWithItsLabel) {
@@ -42,31 +42,32 @@ TEST_F(Progress, SearchingShowsTheAnimationAndAnalysingTheBarWithItsLabel) {
   prog_.SetCaption(Utf8ToCp932("PDFファイルを検索中・・・。"));
   prog_.ShowSearching();
   EXPECT_EQ(prog_.windowTitle(), QString::fromUtf8("PDFファイルを検索中・・・。"));
-  EXPECT_TRUE(prog_.Animate1->isVisible());
-  EXPECT_TRUE(prog_.Animate1->Active());
-  EXPECT_FALSE(prog_.ProgressBar1->isVisible());
-  EXPECT_FALSE(prog_.Label1->isVisible());
+  EXPECT_TRUE(test::Child<TAnimate>(prog_, "Animate1")->isVisible());
+  EXPECT_TRUE(test::Child<TAnimate>(prog_, "Animate1")->Active());
+  EXPECT_FALSE(test::Child<QProgressBar>(prog_, "ProgressBar1")->isVisible());
+  EXPECT_FALSE(test::Child<QLabel>(prog_, "Label1")->isVisible());
 
   prog_.ShowAnalysing();
   prog_.SetProgress(0, 100, 37, "37/100");
-  EXPECT_FALSE(prog_.Animate1->isVisible());
-  EXPECT_FALSE(prog_.Animate1->Active());
-  EXPECT_TRUE(prog_.ProgressBar1->isVisible());
-  EXPECT_EQ(prog_.ProgressBar1->value(), 37);
-  EXPECT_TRUE(prog_.Label1->isVisible());
-  EXPECT_EQ(prog_.Label1->text(), "37/100");
+  EXPECT_FALSE(test::Child<TAnimate>(prog_, "Animate1")->isVisible());
+  EXPECT_FALSE(test::Child<TAnimate>(prog_, "Animate1")->Active());
+  EXPECT_TRUE(test::Child<QProgressBar>(prog_, "ProgressBar1")->isVisible());
+  EXPECT_EQ(test::Child<QProgressBar>(prog_, "ProgressBar1")->value(), 37);
+  EXPECT_TRUE(test::Child<QLabel>(prog_, "Label1")->isVisible());
+  EXPECT_EQ(test::Child<QLabel>(prog_, "Label1")->text(), "37/100");
   // The label grows to its text from its left edge.
-  EXPECT_EQ(prog_.Label1->pos(), QPoint(267, 56));
-  EXPECT_GE(prog_.Label1->width(), prog_.Label1->fontMetrics().horizontalAdvance("37/100"));
+  EXPECT_EQ(test::Child<QLabel>(prog_, "Label1")->pos(), QPoint(267, 56));
+  EXPECT_GE(test::Child<QLabel>(prog_, "Label1")->width(), test::Child<QLabel>(prog_, "Label1")->fontMetrics().horizontalAdvance("37/100"));
 }
 
-TEST_F(Progress, StopButtonSetsTheFlagItWasGiven) {
-  bool cancel = false;
+TEST_F(Progress, StopButtonAsksForTheStopOncePerPress) {
+  int requests = 0;
+  QObject::connect(&prog_, &TfrmProg::stopRequested, [&] { ++requests; });
   prog_.show();
-  QTest::mouseClick(prog_.Button1, Qt::LeftButton);  // no flag yet: nothing to set
-  prog_.SetCancelFlag(&cancel);
-  QTest::mouseClick(prog_.Button1, Qt::LeftButton);
-  EXPECT_TRUE(cancel);
+  QTest::mouseClick(test::Child<QPushButton>(prog_, "Button1"), Qt::LeftButton);
+  EXPECT_EQ(requests, 1);
+  QTest::mouseClick(test::Child<QPushButton>(prog_, "Button1"), Qt::LeftButton);
+  EXPECT_EQ(requests, 2);
 }
 
 TEST_F(Progress, RefusesEveryCloseRequest) {
