@@ -1,7 +1,10 @@
 #include "MemCheck.h"
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 #include "CodePage932.h"
@@ -125,6 +128,32 @@ TKeptBlocksScope::~TKeptBlocksScope() {
 }
 
 int32_t KeptBlockCount() noexcept { return keptCount.load(); }
+
+namespace {
+
+// The threads of the process, from its task folder; -1 when the folder cannot be read.
+int32_t ThreadCount() noexcept {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  int32_t count = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(tasks);
+  return count;
+}
+
+}  // namespace
+
+bool WaitUntilOnlyThread(int32_t timeoutMs) noexcept {
+  constexpr timespec kPause{0, 1000000};  // 1 ms
+  for (int32_t waited = 0;; ++waited) {
+    const int32_t threads = ThreadCount();
+    if (threads == 1) return true;
+    if (threads < 0 || waited >= timeoutMs) return false;
+    nanosleep(&kPause, nullptr);
+  }
+}
 
 std::string IntToDecimal(int32_t value) {
   // The magnitude as an unsigned number, so that the most negative value has one too.

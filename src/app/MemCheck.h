@@ -77,4 +77,12 @@ class TKeptBlocksScope {
 // How many kept blocks are still allocated.
 int32_t KeptBlockCount() noexcept;
 
+// Waits until the calling thread is the only thread of the process, or `timeoutMs` has passed;
+// true when it is alone. A thread the toolkit ended during shutdown (a pooled worker, the
+// D-Bus or X event thread) is told to stop and waited for, but its thread-local data, a
+// counted block among it, is released by the thread itself after that wait has returned: only
+// once the thread is gone from the process is every block it will ever release released.
+// Uses the C library only (it runs when everything else has shut down).
+bool WaitUntilOnlyThread(int32_t timeoutMs) noexcept;
+
 }  // namespace folioscope

@@ -24,9 +24,15 @@ extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* modul
 
 namespace {
 
+constexpr int32_t kThreadsEndingMs = 5000;
+
 void FinalCheck(void*) {
   // A process that stopped the accounting itself (the box process) has nothing to report.
   if (!folioscope::IsCounting()) return;
+  // Threads still ending release their own blocks on the way out; the count is read once they
+  // are gone. A thread that never ends (none of the toolkit's does) delays the exit by the
+  // bound, and its blocks are then counted as they stand.
+  folioscope::WaitUntilOnlyThread(kThreadsEndingMs);
   const int32_t live = folioscope::StopCounting();
 #ifdef FOLIOSCOPE_TEST_HOOKS
   // FOLIOSCOPE_TEST_PRINT_COUNT: the count the check sees, for the tests that run the program.

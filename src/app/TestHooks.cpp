@@ -9,9 +9,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "Convert.h"
 #include "frm_CsvReport.h"
@@ -92,6 +96,23 @@ void LeakBlocksForTest() {
   for (int32_t i = 0; i < count; ++i) leaked = ::operator new(16);
 }
 
+void StartEndingThreadForTest() {
+  if (Environment("FOLIOSCOPE_TEST_ENDING_THREAD").isEmpty()) return;
+  // Told to end by a static object's destruction, as the toolkit's global thread pool tells
+  // its workers, the thread releases its thread-local block a moment after that, on its way out.
+  static std::atomic<bool> ending{false};
+  struct TEndAtExit {
+    ~TEndAtExit() { ending = true; }
+  };
+  static TEndAtExit endAtExit;
+  std::thread([] {
+    thread_local std::unique_ptr<int> block;
+    block = std::make_unique<int>(1);
+    while (!ending) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }).detach();
+}
+
 void CloseMessageBoxesForTest() {
   if (Environment("FOLIOSCOPE_TEST_CLOSE_BOXES").isEmpty()) return;
   auto* timer = new QTimer(QCoreApplication::instance());
@@ -113,6 +134,7 @@ namespace folioscope {
 
 void StartTestScript(TfrmMain&, TfrmCsvReport&) {}
 void LeakBlocksForTest() {}
+void StartEndingThreadForTest() {}
 void CloseMessageBoxesForTest() {}
 
 }  // namespace folioscope

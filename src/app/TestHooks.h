@@ -6,6 +6,8 @@
 //                                batch:FOLDER|OUTPUT (the CSV report dialog from the menu, its
 //                                choose dialogs answered, run, closed), close
 //   FOLIOSCOPE_TEST_LEAK_BLOCKS  this many blocks are allocated and never released
+//   FOLIOSCOPE_TEST_ENDING_THREAD a thread holding one block is started; it ends a moment after
+//                                the exit handlers have begun, releasing its block on its way
 //   FOLIOSCOPE_TEST_CLOSE_BOXES  every message box writes "caption: text" (UTF-8) to standard
 //                                error and is closed as if OK were pressed
 //   FOLIOSCOPE_TEST_PRINT_COUNT  the final check writes the count it sees to standard error
@@ -18,6 +20,7 @@ class TfrmCsvReport;
 
 void StartTestScript(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport);
 void LeakBlocksForTest();
+void StartEndingThreadForTest();
 void CloseMessageBoxesForTest();
 
 }  // namespace folioscope

@@ -105,6 +105,7 @@ int RunApplication(int argc, char* argv[]) {
   InstallEscapeKeyFilter();
   CloseMessageBoxesForTest();
   LeakBlocksForTest();
+  StartEndingThreadForTest();
 
   TfrmMain frmMain;
   TfrmProg frmProg;

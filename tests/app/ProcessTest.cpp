@@ -120,6 +120,16 @@ TEST_F(GuiProgram, SessionThatReleasesEverythingEndsWithoutWarning) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "report.log"));
 }
 
+// A thread that ends while the process shuts down releases its blocks on its way out, after
+// the code that told it to end has gone on: the count waits for it (the toolkit's pooled
+// worker threads did this, and a clean session now and then showed "1").
+TEST_F(GuiProgram, AThreadEndingDuringShutdownIsWaitedFor) {
+  const Outcome outcome = RunSession("close", {{"FOLIOSCOPE_TEST_ENDING_THREAD", "1"}});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+  EXPECT_FALSE(Contains(outcome.err, "メモリーリークエラー")) << outcome.err;
+}
+
 TEST_F(GuiProgram, BlocksLeakedOnPurposeAreReportedWithTheirCount) {
   for (const char* count : {"1", "3"}) {
     // In a sanitizer build the sanitizer's own leak check would fail the program for the block
