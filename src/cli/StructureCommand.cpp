@@ -39,6 +39,8 @@ std::string FormatStructure(const TPDFAnalyst& analyst) {
   text += Line("WebOptimized", Bool(analyst.WebOptimized()));
   text += Line("Tagged", Bool(analyst.Tagged()));
   text += Line("XrefPositions", analyst.XrefPositions().Join(","));
+  // Only the modern reading repairs, and without it the lines stay those of every release.
+  if (analyst.Modern()) text += Line("Repaired", Bool(analyst.Repaired()));
   return text;
 }
 

@@ -66,7 +66,7 @@ void TPDFAnalyst::Clear() {
   std::vector<bool>().swap(FFreeObjects);
   FVersion.clear();
   FFileName.clear();
-  FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = false;
+  FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = FRepairPending = false;
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FXrefPositions.Clear();
@@ -89,6 +89,9 @@ void TPDFAnalyst::LoadFromFile(const std::string& name) {
 }
 
 void TPDFAnalyst::RaiseAnalysisError(const std::string& message) {
+  // While a repair may still follow, the failure is only a signal to repair: nothing is
+  // reported and nothing cleared yet.
+  if (FRepairPending) throw Exception(message);
   // The observer sees everything read so far; only then is the analyzer cleared.
   if (FOnError) FOnError(*this);
   Clear();
@@ -110,6 +113,28 @@ void TPDFAnalyst::Analyze() {
   if (StrToIntDef(std::string_view(versionDigits, 2), 15) >= 15) {
     RaiseAnalysisError(Utf8ToCp932(kUnsupported));
   }
+
+  if (!FModern) {
+    ReadDocument();
+    return;
+  }
+  // The modern reading rebuilds the object table when the file's own cross-reference
+  // information fails, or when an object is not where it says; every other kind of failure
+  // (out of memory) passes.
+  try {
+    FRepairPending = true;
+    ReadDocument();
+    CheckObjectPlaces();
+    FRepairPending = false;
+  } catch (const Exception&) {
+    FRepairPending = false;
+    RepairDocument();
+  }
+}
+
+void TPDFAnalyst::ReadDocument() {
+  TStream& stream = *FStream;
+  const int64_t size = stream.Size();
 
   // The end marker: the last bytes other than LF, CR and space.
   BackwardReader backward(stream, size - 1);
@@ -136,6 +161,10 @@ void TPDFAnalyst::Analyze() {
   FFreeObjects.clear();
   ReadXrefSection(xrefOffset);
   if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kNoRoot));
+  ReadDocumentStructure();
+}
+
+void TPDFAnalyst::ReadDocumentStructure() {
   ReadCatalog();
   if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
   ReadPageCount();

@@ -159,6 +159,19 @@ class TPDFAnalyst : public TPersistent {
 
  private:
   void Analyze();
+  // Everything after the header: the file's end, the cross-reference sections, the catalog
+  // and the page tree.
+  void ReadDocument();
+  // From RootID on: the catalog, the page count and the first page.
+  void ReadDocumentStructure();
+  // Modern reading, after ReadDocument succeeded: raises when the information dictionary or
+  // the outline root the catalog names is not where the object table says.
+  void CheckObjectPlaces();
+  // Modern reading, when ReadDocument or CheckObjectPlaces failed: rebuilds the object table
+  // and trailer by one scan of the whole file (PDFRepair.h) and reads the catalog and page tree
+  // again from them; sets Repaired. Raises through RaiseAnalysisError: "このファイルは壊れています"
+  // when no catalog is found, the catalog and page-tree messages otherwise.
+  void RepairDocument();
   [[noreturn]] void RaiseAnalysisError(const std::string& message);
   void ReadXrefSection(int32_t offset);
   void ReadCatalog();
@@ -211,6 +224,7 @@ class TPDFAnalyst : public TPersistent {
   bool FTagged = false;
   bool FModern = false;
   bool FRepaired = false;
+  bool FRepairPending = false;  // a failure now leads to RepairDocument, not to the user
   TPDFRect FMediaBox;
   TStringList FXrefPositions;
   TErrorEvent FOnError;

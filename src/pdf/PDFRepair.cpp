@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
+
+#include "CodePage932.h"
+#include "PDFAnalyst.h"
+#include "SavedPosition.h"
 
 namespace folioscope {
 
@@ -515,5 +520,44 @@ TRepairScan RepairScanner::Run() {
 }  // namespace
 
 TRepairScan RepairScan(TStream& stream) { return RepairScanner(stream).Run(); }
+
+// ---- the analyzer's use of the scan ----
+
+void TPDFAnalyst::CheckObjectPlaces() {
+  SavedPosition saved(*FStream);
+  for (const int32_t n : {FInfoID, FOutlinesID}) {
+    if (IsObjectInUse(n)) GoToCheckedObject(n);
+  }
+}
+
+void TPDFAnalyst::RepairDocument() {
+  // What the failed reading found is forgotten; the header's version stays.
+  FOffsets.clear();
+  FFreeObjects.clear();
+  FXrefPositions.Clear();
+  FEncrypted = FWebOptimized = FTagged = false;
+  FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
+  FFirstPageID = FFirstPagesID = FOutlinesID = -1;
+  FMediaBox = TPDFRect{};
+
+  const TRepairScan scan = RepairScan(*FStream);
+  // The table keeps 32-bit offsets: an object beyond them is as good as not found.
+  FOffsets.reserve(scan.Offsets.size());
+  for (const int64_t offset : scan.Offsets) {
+    FOffsets.push_back(offset <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(offset)
+                                                                      : -1);
+  }
+  FFreeObjects.assign(FOffsets.size(), false);
+  FObjectCount = static_cast<int32_t>(FOffsets.size());
+  FRepaired = true;
+
+  // The trailer's /Root when it names an object that was found, otherwise the last catalog;
+  // with neither, the file gets the broken-file message of the header checks.
+  FRootID = IsObjectInUse(scan.RootID) ? scan.RootID : scan.CatalogID;
+  if (!IsObjectInUse(FRootID)) RaiseAnalysisError(Utf8ToCp932("このファイルは壊れています"));
+  FInfoID = scan.InfoID;
+  FEncrypted = scan.Encrypted;
+  ReadDocumentStructure();
+}
 
 }  // namespace folioscope
