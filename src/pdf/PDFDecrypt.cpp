@@ -1,0 +1,281 @@
+// The standard security handler with the empty user password. Digests and AES come from
+// OpenSSL's libcrypto. RC4 is written out here: OpenSSL 3 keeps it in its legacy provider,
+// which would have to be loaded from a module file at run time, and the cipher is a dozen
+// lines.
+#include "PDFDecrypt.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "CodePage932.h"
+#include "Errors.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kBadStream = "ストリームが不正です。";
+
+// The 32 bytes every password is padded with (the whole of the empty password).
+constexpr std::array<uint8_t, 32> kPadding = {
+    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
+    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+
+std::string_view Padding() { return {reinterpret_cast<const char*>(kPadding.data()), kPadding.size()}; }
+
+[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStream)); }
+
+// A libcrypto failure (out of memory, an algorithm missing from its providers) is no fault of
+// the file, but the file cannot be read past it: it is reported as the stream's failure.
+void Check(int ok) {
+  if (ok != 1) FailStream();
+}
+
+std::string Digest(const EVP_MD* md, std::string_view data) {
+  std::string out(static_cast<size_t>(EVP_MD_get_size(md)), '\0');
+  unsigned int size = 0;
+  Check(EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(out.data()), &size, md,
+                   nullptr));
+  out.resize(size);
+  return out;
+}
+
+std::string Md5(std::string_view data) { return Digest(EVP_md5(), data); }
+
+struct TCipherContextFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+// AES in CBC mode without padding on whole blocks: `data.size()` must be a multiple of 16, and
+// `iv` 16 bytes long.
+std::string AesCbc(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, std::string_view iv,
+                   std::string_view data) {
+  std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) FailStream();
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
+  Check(EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0));
+  Check(EVP_CIPHER_CTX_set_padding(ctx.get(), 0));
+  std::string out(data.size(), '\0');
+  int written = 0;
+  Check(EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())));
+  int last = 0;
+  Check(EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last));
+  out.resize(static_cast<size_t>(written + last));
+  return out;
+}
+
+std::string Rc4(std::string_view key, std::string_view data) {
+  std::array<uint8_t, 256> s;
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
+  uint8_t j = 0;
+  for (int i = 0; i < 256; ++i) {
+    j = static_cast<uint8_t>(j + s[i] + static_cast<uint8_t>(key[static_cast<size_t>(i) % key.size()]));
+    std::swap(s[i], s[j]);
+  }
+  std::string out(data);
+  uint8_t a = 0;
+  uint8_t b = 0;
+  for (char& c : out) {
+    a = static_cast<uint8_t>(a + 1);
+    b = static_cast<uint8_t>(b + s[a]);
+    std::swap(s[a], s[b]);
+    c = static_cast<char>(static_cast<uint8_t>(c) ^ s[static_cast<uint8_t>(s[a] + s[b])]);
+  }
+  return out;
+}
+
+std::string LittleEndian(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// Revisions 2 to 4: the file key of `length` bytes from the padded empty password.
+std::string KeyRevision2To4(const TEncryptDictionary& d, std::string_view id, size_t length) {
+  std::string input(Padding());
+  input += d.O.substr(0, 32);
+  input += LittleEndian(static_cast<uint64_t>(d.P), 4);  // the low 32 bits, signed or not
+  input += id;
+  if (d.R >= 4 && !d.EncryptMetadata) input += "\xFF\xFF\xFF\xFF";
+  std::string hash = Md5(input);
+  if (d.R >= 3) {
+    for (int i = 0; i < 50; ++i) hash = Md5(std::string_view(hash).substr(0, length));
+  }
+  return hash.substr(0, length);
+}
+
+// Revisions 2 to 4: whether `key` is the key of the empty user password, by recomputing /U.
+bool UserCheckMatches(const TEncryptDictionary& d, std::string_view id, const std::string& key) {
+  if (d.R == 2) return Rc4(key, Padding()) == std::string_view(d.U).substr(0, 32);
+  std::string check = Rc4(key, Md5(std::string(Padding()) + std::string(id)));
+  for (int i = 1; i <= 19; ++i) {
+    std::string round = key;
+    for (char& c : round) c = static_cast<char>(c ^ i);
+    check = Rc4(round, check);
+  }
+  return check == std::string_view(d.U).substr(0, 16);
+}
+
+// Revision 6's hash of the (empty) password with a salt: rounds of AES-128 and SHA-2 until
+// the rule on the last byte ends them.
+std::string HashRevision6(std::string_view salt) {
+  std::string k = Digest(EVP_sha256(), salt);
+  for (int round = 0;; ++round) {
+    std::string k1;
+    for (int i = 0; i < 64; ++i) k1 += k;  // the password and the user data are empty
+    const std::string e = AesCbc(EVP_aes_128_cbc(), true, k.substr(0, 16), k.substr(16, 16), k1);
+    int sum = 0;
+    for (int i = 0; i < 16; ++i) sum += static_cast<uint8_t>(e[static_cast<size_t>(i)]);
+    // The first 16 bytes as one big-endian number modulo 3: 256 leaves 1 modulo 3.
+    const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+    k = Digest(md, e);
+    // At least 64 rounds; then on until the last byte of E is at most the rounds done - 32.
+    if (round + 1 >= 64 && static_cast<uint8_t>(e.back()) <= round + 1 - 32) break;
+  }
+  return k.substr(0, 32);
+}
+
+// Revisions 5 and 6: the file key, decrypted from /UE, when the empty password checks.
+bool KeyRevision5Or6(const TEncryptDictionary& d, std::string& key) {
+  if (d.U.size() < 48 || d.UE.size() < 32) return false;
+  const std::string_view u(d.U);
+  const auto hash = [&](std::string_view salt) {
+    return d.R == 5 ? Digest(EVP_sha256(), salt) : HashRevision6(salt);
+  };
+  if (hash(u.substr(32, 8)) != u.substr(0, 32)) return false;
+  const std::string zeroIv(16, '\0');
+  key = AesCbc(EVP_aes_256_cbc(), false, hash(u.substr(40, 8)), zeroIv, std::string_view(d.UE).substr(0, 32));
+  return true;
+}
+
+// The cipher of streams under V 4 and 5, from the crypt filter /StmF names.
+bool StreamCipher(const TEncryptDictionary& d, TStandardDecryptor::TCipher& cipher) {
+  using TCipher = TStandardDecryptor::TCipher;
+  if (d.StmF.empty() || d.StmF == "/Identity" || d.StmCFM == "/None") {
+    cipher = TCipher::None;
+  } else if (d.StmCFM == "/V2" && d.V == 4) {
+    cipher = TCipher::RC4;
+  } else if (d.StmCFM == "/AESV2" && d.V == 4) {
+    cipher = TCipher::AES128;
+  } else if (d.StmCFM == "/AESV3" && d.V == 5) {
+    cipher = TCipher::AES256;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ReadString(const TDirectValue& dict, std::string_view key, std::string& out) {
+  const TDirectValue* v = dict.Find(key);
+  if (v == nullptr) return true;
+  if (!v->Is(TDirectType::String)) return false;
+  out = v->Text;
+  return true;
+}
+
+bool ReadName(const TDirectValue& dict, std::string_view key, std::string& out) {
+  const TDirectValue* v = dict.Find(key);
+  if (v == nullptr) return true;
+  if (!v->Is(TDirectType::Name)) return false;
+  out = v->Text;
+  return true;
+}
+
+bool ReadInteger(const TDirectValue& dict, std::string_view key, int64_t& out) {
+  return dict.Find(key) == nullptr || dict.FindInteger(key, INT64_MIN, INT64_MAX, out);
+}
+
+}  // namespace
+
+bool ReadEncryptDictionary(const TDirectValue& dict, TEncryptDictionary& out) {
+  if (!dict.Is(TDirectType::Dictionary)) return false;
+  out = TEncryptDictionary();
+  if (!ReadName(dict, "/Filter", out.Filter) || !ReadInteger(dict, "/V", out.V) ||
+      !ReadInteger(dict, "/R", out.R) || !ReadInteger(dict, "/Length", out.Length) ||
+      !ReadInteger(dict, "/P", out.P) || !ReadString(dict, "/O", out.O) ||
+      !ReadString(dict, "/U", out.U) || !ReadString(dict, "/OE", out.OE) ||
+      !ReadString(dict, "/UE", out.UE) || !ReadName(dict, "/StmF", out.StmF)) {
+    return false;
+  }
+  if (const TDirectValue* meta = dict.Find("/EncryptMetadata")) {
+    if (!meta->Is(TDirectType::Boolean)) return false;
+    out.EncryptMetadata = meta->Integer != 0;
+  }
+  if (const TDirectValue* filters = dict.Find("/CF"); filters != nullptr && !out.StmF.empty()) {
+    if (!filters->Is(TDirectType::Dictionary)) return false;
+    if (const TDirectValue* filter = filters->Find(out.StmF)) {
+      if (!filter->Is(TDirectType::Dictionary) || !ReadName(*filter, "/CFM", out.StmCFM)) return false;
+    }
+  }
+  return true;
+}
+
+bool TStandardDecryptor::Open(const TEncryptDictionary& d, std::string_view firstId) {
+  open_ = false;
+  key_.clear();
+  cipher_ = TCipher::None;
+  if (d.Filter != "/Standard" || d.R < 2 || d.R > 6) return false;
+  if (d.R >= 5) {
+    if (d.V != 5 || !StreamCipher(d, cipher_) || !KeyRevision5Or6(d, key_)) return false;
+    open_ = true;
+    return true;
+  }
+  if (d.O.size() < 32 || d.U.size() < (d.R == 2 ? 32u : 16u)) return false;
+  size_t length = 5;
+  if (d.V == 1) {
+    cipher_ = TCipher::RC4;
+  } else if (d.V == 2 || d.V == 4) {
+    const int64_t bits = d.Length == 0 ? (d.V == 2 ? 40 : 128) : d.Length;
+    if (bits < 40 || bits > 128 || bits % 8 != 0) return false;
+    length = static_cast<size_t>(bits / 8);
+    if (d.V == 2) cipher_ = TCipher::RC4;
+    else if (!StreamCipher(d, cipher_)) return false;
+    if (cipher_ == TCipher::AES128) length = 16;
+  } else {
+    return false;
+  }
+  if (d.R == 2) length = 5;
+  std::string key = KeyRevision2To4(d, firstId, length);
+  if (!UserCheckMatches(d, firstId, key)) return false;
+  key_ = std::move(key);
+  open_ = true;
+  return true;
+}
+
+std::string TStandardDecryptor::ObjectKey(int32_t number, int32_t generation) const {
+  if (cipher_ == TCipher::AES256) return key_;
+  std::string input = key_;
+  input += LittleEndian(static_cast<uint32_t>(number), 3);
+  input += LittleEndian(static_cast<uint32_t>(generation), 2);
+  if (cipher_ == TCipher::AES128) input += "sAlT";
+  return Md5(input).substr(0, std::min<size_t>(key_.size() + 5, 16));
+}
+
+std::string TStandardDecryptor::DecryptStream(std::string_view data, int32_t number,
+                                              int32_t generation) const {
+  if (!open_) FailStream();
+  switch (cipher_) {
+    case TCipher::None: return std::string(data);
+    case TCipher::RC4: return Rc4(ObjectKey(number, generation), data);
+    case TCipher::AES128:
+    case TCipher::AES256: break;
+  }
+  if (data.size() < 16 || data.size() % 16 != 0) FailStream();
+  if (data.size() == 16) return {};  // an initialization vector alone: no data at all
+  const EVP_CIPHER* aes = cipher_ == TCipher::AES128 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+  std::string plain = AesCbc(aes, false, ObjectKey(number, generation), data.substr(0, 16), data.substr(16));
+  const size_t pad = static_cast<uint8_t>(plain.back());
+  if (pad < 1 || pad > 16) FailStream();
+  for (size_t i = plain.size() - pad; i < plain.size(); ++i) {
+    if (static_cast<uint8_t>(plain[i]) != pad) FailStream();
+  }
+  plain.resize(plain.size() - pad);
+  return plain;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,69 @@
+// Decryption of stream data in files encrypted by the standard security handler (revisions 2
+// to 6: RC4 with 40- to 128-bit keys, AES-128, AES-256) when the user password is empty, which
+// is how most encrypted files are written: anyone may open them, and only permissions are
+// restricted. Opening needs no password from the user; a file whose user password is not empty
+// stays encrypted and unread.
+//
+// The caller reads the /Encrypt dictionary and the trailer's /ID; this code works on bytes in
+// memory only. Which streams are encrypted is the caller's rule to apply: every stream except
+// cross-reference streams (and, with /EncryptMetadata false, the metadata stream).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "PDFDirectValue.h"
+
+namespace folioscope {
+
+// The /Encrypt dictionary's values the standard security handler reads.
+struct TEncryptDictionary {
+  std::string Filter;    // "/Standard"
+  int64_t V = 0;         // the algorithm (1, 2, 4 or 5 are read)
+  int64_t R = 0;         // the revision of the handler (2 to 6 are read)
+  int64_t Length = 0;    // key length in bits; 0 when absent
+  std::string O, U;      // owner and user password checks (bytes)
+  std::string OE, UE;    // revisions 5 and 6: the file key encrypted with each password
+  int64_t P = 0;         // permission bits (as written, signed or unsigned)
+  std::string StmF;      // V 4 and 5: the crypt filter of streams ("/StdCF"); empty when absent
+  std::string StmCFM;    // the /CFM of that filter in /CF ("/V2", "/AESV2", "/AESV3", "/None");
+                         // empty when /CF has no such filter or it has no /CFM
+  bool EncryptMetadata = true;
+};
+
+// Fills `out` from an /Encrypt dictionary read by ReadDirectValue. False when `dict` is no
+// dictionary or one of these values has the wrong type (references are not followed: the
+// caller resolves them first when it wants to).
+bool ReadEncryptDictionary(const TDirectValue& dict, TEncryptDictionary& out);
+
+class TStandardDecryptor {
+ public:
+  enum class TCipher { None, RC4, AES128, AES256 };
+
+  // Computes the file key with the empty user password from the dictionary and the first
+  // string of the trailer's /ID (revisions 2 to 4 mix it into the key; 5 and 6 ignore it).
+  // True when the empty password is the user password. False (the decryptor stays closed)
+  // when the password is not empty, or the handler, revision, algorithm or crypt filter is
+  // not one read here, or a string is too short: the file then stays encrypted, unknown.
+  bool Open(const TEncryptDictionary& dict, std::string_view firstId);
+  bool IsOpen() const { return open_; }
+  // The stream cipher Open found; None when streams are not encrypted (/StmF /Identity, or a
+  // crypt filter with /CFM /None).
+  TCipher Cipher() const { return cipher_; }
+
+  // The data of one stream of object `number`, generation `generation`, decrypted (as is for
+  // TCipher::None). AES data is its 16-byte initialization vector and whole blocks with
+  // PKCS#5 padding; anything else raises Exception "ストリームが不正です。". Raises
+  // the same when the decryptor is not open.
+  std::string DecryptStream(std::string_view data, int32_t number, int32_t generation) const;
+
+ private:
+  std::string ObjectKey(int32_t number, int32_t generation) const;
+
+  bool open_ = false;
+  TCipher cipher_ = TCipher::None;
+  std::string key_;  // the file key
+};
+
+}  // namespace folioscope
