@@ -75,15 +75,12 @@ void VisitObject(TPDFAnalyst& analyst, int32_t n) {
     analyst.ReadArrayObject(n, list);
   });
   Try([&] { analyst.FindMediaBox(n); });
-  folioscope::TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (analyst.LocateObject(n, stream, offset) && stream != nullptr) {
+  if (folioscope::TObjectReader reader = analyst.OpenObject(n)) {
     Try([&] {
-      stream->SetPosition(offset);
-      folioscope::SkipObjectHeader(*stream);
-      analyst.ReadIntegerValue(*stream);
+      folioscope::SkipObjectHeader(reader.Stream());
+      analyst.ReadIntegerValue(reader.Stream());
       folioscope::TStringList list;
-      analyst.ReadReferenceArray(*stream, list);
+      analyst.ReadReferenceArray(reader.Stream(), list);
     });
   }
 }

@@ -140,14 +140,14 @@ void TFolioscope::ReadDateEntry(TStream& stream, TPDFAnalyst& analyst, std::stri
     ReadDateValue(stream, date);
     return;
   }
-  date.clear();
-  TStream* file = nullptr;
-  int64_t offset = 0;
-  if (!analyst.LocateObject(number, file, offset) || file == nullptr) return;
-  SavedPosition back(*file);
-  file->SetPosition(offset);
-  SkipObjectHeader(*file);
-  ReadDateValue(*file, date);
+  // Read once per analysis: many date keys may name one object.
+  analyst.ResolveText(
+      TPDFAnalyst::TTextKind::Date, number,
+      [](TStream& file, std::string& value) {
+        SkipObjectHeader(file);
+        ReadDateValue(file, value);
+      },
+      date);
 }
 
 void TFolioscope::ReadDateValue(TStream& stream, std::string& date) {

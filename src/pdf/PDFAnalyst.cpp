@@ -10,6 +10,7 @@
 #include "Convert.h"
 #include "Errors.h"
 #include "FixedText.h"
+#include "PDFValueCache.h"
 
 namespace folioscope {
 
@@ -71,6 +72,7 @@ void TPDFAnalyst::Clear() {
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FXrefPositions.Clear();
   FMediaBox = TPDFRect{};
+  FCache = std::make_unique<TValueCache>();
 }
 
 void TPDFAnalyst::LoadFromFile(const std::string& name) {

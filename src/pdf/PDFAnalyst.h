@@ -64,6 +64,42 @@ int32_t RectHeight(const TPDFRect& rect);
 int32_t PointsToMillimetres(int32_t points);
 
 // ---------------------------------------------------------------------------------------------
+// A reader of one object's bytes, handed out by TPDFAnalyst::OpenObject: the stream is set at
+// the object's first byte (its "N G obj" header) and limited to end where the object ends, so
+// that no scan of the object takes bytes of the objects after it. On destruction the stream's
+// earlier position and limit come back, so readers of one stream may nest (the title object
+// read while its outline item is being scanned), provided the inner one ends first.
+
+class TObjectReader {
+ public:
+  // No object: false, and Stream() must not be called.
+  TObjectReader() = default;
+  // `owner` keeps a stream that the analyzer may drop meanwhile (a decoded object stream)
+  // alive for as long as the reader lives; it may be empty for the open file.
+  TObjectReader(TStream& stream, int64_t offset, int64_t end,
+                std::shared_ptr<TStream> owner = nullptr);
+  ~TObjectReader();
+  TObjectReader(TObjectReader&& other) noexcept;
+  TObjectReader(const TObjectReader&) = delete;
+  TObjectReader& operator=(const TObjectReader&) = delete;
+  TObjectReader& operator=(TObjectReader&&) = delete;
+
+  explicit operator bool() const { return stream_ != nullptr; }
+  TStream& Stream() const { return *stream_; }
+  // Where the object's bytes start and end in Stream().
+  int64_t Offset() const { return offset_; }
+  int64_t End() const { return end_; }
+
+ private:
+  TStream* stream_ = nullptr;
+  std::shared_ptr<TStream> owner_;
+  int64_t offset_ = 0;
+  int64_t end_ = 0;
+  int64_t savedPosition_ = 0;
+  int64_t savedLimit_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // The analyzer of one PDF file.
 
 class TPDFAnalyst : public TPersistent {
@@ -153,9 +189,19 @@ class TPDFAnalyst : public TPersistent {
   // none. Position restored.
   std::string FindMediaBox(int32_t n);
 
-  // Where the bytes of object n start, and in which stream: today always the open file at
-  // Offsets[n]. False when the object has no bytes (not in use). The one place every scan asks.
-  bool LocateObject(int32_t n, TStream*& stream, int64_t& offset) const;
+  // The one place that says where the bytes of object n are: a reader positioned at the
+  // object's first byte, in the open file at Offsets[n]. An empty reader when the object has
+  // no bytes (not in use). Every scan of an object goes through it.
+  TObjectReader OpenObject(int32_t n);
+
+  // A text read from object n once per analysis and kept (one kind of reading per TTextKind):
+  // `read` is called with the stream at the object's first byte the first time only, and
+  // appends to the text it is given. `text` receives what it gave, and what it raised is
+  // raised again at every call, after `text` was set. An object without bytes gives empty
+  // text and `read` is not called.
+  enum class TTextKind { String, MaskedString, Date };
+  using TTextReader = std::function<void(TStream& stream, std::string& text)>;
+  void ResolveText(TTextKind kind, int32_t n, const TTextReader& read, std::string& text);
 
  private:
   void Analyze();
@@ -197,13 +243,21 @@ class TPDFAnalyst : public TPersistent {
   // or, for a reference, from the array object it names. False, with the position back after
   // the key, when a reference cannot be followed.
   bool ReadMediaBoxText(TStream& stream, std::string& text);
-  // Goes to object n and checks that its first token is n's number; raises
-  // "オブジェクトIDが不正です。" otherwise, also when n is not in use. Returns the stream,
+  // A reader of object n whose first token was checked to be n's number; raises
+  // "オブジェクトIDが不正です。" otherwise, also when n is not in use. The reader's stream is
   // left just after that token.
-  TStream& GoToCheckedObject(int32_t n);
-  // Scans page-tree node n: appends its kids to `kids` in order, each once (`inKids` marks
-  // those already there); true when the node is a page leaf.
-  bool ScanPageTreeNode(int32_t n, std::vector<int32_t>& kids, std::vector<bool>& inKids);
+  TObjectReader OpenCheckedObject(int32_t n);
+  // The kids of one page-tree node, as a run of kids written in the node or a reference to an
+  // array object (shared by every node that names it, and read once).
+  struct TKidRun;
+  // Scans page-tree node n: appends the runs of its kids to `runs` in order; true when the
+  // node is a page leaf.
+  bool ScanPageTreeNode(int32_t n, std::vector<TKidRun>& runs);
+  struct TCachedArray;
+  // What ReadArrayObject reads from object n (in use), read once per analysis.
+  const TCachedArray& ResolveArray(int32_t n);
+  // ReadIntegerObject's reading of object n (in use) when it is not known yet.
+  int32_t ScanIntegerObject(int32_t n);
 
   std::unique_ptr<TFileStream> FStream;
   std::vector<int32_t> FOffsets;
@@ -229,6 +283,11 @@ class TPDFAnalyst : public TPersistent {
   TStringList FXrefPositions;
   TErrorEvent FOnError;
   const std::atomic<bool>* FCancel = nullptr;
+
+  // Values resolved once per analysis, so that many references to one large object cost one
+  // reading of it: time stays linear in the file. Emptied by Clear.
+  struct TValueCache;
+  std::unique_ptr<TValueCache> FCache;
 };
 
 }  // namespace folioscope

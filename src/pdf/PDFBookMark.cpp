@@ -54,14 +54,13 @@ void ReadLink(TStream& file, const TPDFAnalyst& analyst, std::vector<int32_t>& l
 }
 
 // Lists one outline object: its title line (if it has /Title) goes to the list at once, and its
-// /First and /Next targets are collected in the order found. The file position is left wherever
-// the scan ended; a read error passes out.
+// /First and /Next targets are collected in the order found. The file position is restored; a
+// read error passes out.
 void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<int32_t>& children,
                      std::vector<int32_t>& siblings) {
-  TStream* file = nullptr;
-  int64_t offset = 0;
-  if (!walk.analyst.LocateObject(item.number, file, offset) || file == nullptr) return;
-  file->SetPosition(offset);
+  TObjectReader reader = walk.analyst.OpenObject(item.number);
+  if (!reader) return;
+  TStream* file = &reader.Stream();
   std::string token;
   for (;;) {
     ReadToken(*file, token);

@@ -1,6 +1,7 @@
 // Object access: finding indirect objects through the object table, measuring and copying
-// them, and reading integers and arrays of references from them. Every object is found through
-// LocateObject, which knows where an object's bytes start.
+// them, and reading integers, arrays of references and texts from them. Every object is found
+// through OpenObject, which knows where an object's bytes are; what is read from an object on
+// another object's behalf is kept for the rest of the analysis (PDFValueCache.h).
 #include <exception>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "Convert.h"
 #include "Errors.h"
 #include "PDFAnalyst.h"
+#include "PDFValueCache.h"
 #include "SavedPosition.h"
 
 namespace folioscope {
@@ -42,14 +44,59 @@ bool TPDFAnalyst::IsObjectInUse(int32_t n) const {
          !FFreeObjects[static_cast<size_t>(n)];
 }
 
-bool TPDFAnalyst::LocateObject(int32_t n, TStream*& stream, int64_t& offset) const {
+TObjectReader::TObjectReader(TStream& stream, int64_t offset, int64_t end,
+                             std::shared_ptr<TStream> owner)
+    : stream_(&stream),
+      owner_(std::move(owner)),
+      offset_(offset),
+      end_(end),
+      savedPosition_(stream.Position()),
+      savedLimit_(stream.Limit()) {
+  stream.SetLimit(end);
+  stream.SetPosition(offset);
+}
+
+TObjectReader::TObjectReader(TObjectReader&& other) noexcept
+    : stream_(other.stream_),
+      owner_(std::move(other.owner_)),
+      offset_(other.offset_),
+      end_(other.end_),
+      savedPosition_(other.savedPosition_),
+      savedLimit_(other.savedLimit_) {
+  other.stream_ = nullptr;
+}
+
+TObjectReader::~TObjectReader() {
+  if (stream_ == nullptr) return;
+  stream_->SetLimit(savedLimit_);
+  stream_->SetPosition(savedPosition_);
+}
+
+TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
   // Every scan asks here for each object it visits, so a stop is seen even when the work is
   // many visits to bytes already in the window.
   CheckCancel(FCancel);
-  if (!IsObjectInUse(n)) return false;
-  stream = FStream.get();
-  offset = FOffsets[static_cast<size_t>(n)];
-  return true;
+  if (!IsObjectInUse(n)) return TObjectReader();
+  return TObjectReader(*FStream, FOffsets[static_cast<size_t>(n)], FStream->Size());
+}
+
+void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read,
+                              std::string& text) {
+  auto& texts = FCache->texts[static_cast<size_t>(kind)];
+  auto found = texts.find(n);
+  if (found == texts.end()) {
+    TValueCache::TText entry;
+    if (TObjectReader reader = OpenObject(n)) {
+      try {
+        read(reader.Stream(), entry.text);
+      } catch (...) {
+        entry.error = std::current_exception();
+      }
+    }
+    found = texts.emplace(n, std::move(entry)).first;
+  }
+  text = found->second.text;
+  if (found->second.error) std::rethrow_exception(found->second.error);
 }
 
 void TPDFAnalyst::CheckIndex(int32_t n) const {
@@ -61,27 +108,25 @@ void TPDFAnalyst::CheckIndex(int32_t n) const {
 
 std::optional<std::string> TPDFAnalyst::ReadObjectBytes(int32_t n, int64_t size) {
   CheckIndex(n);
-  TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (!LocateObject(n, stream, offset) || size <= 0) return std::nullopt;
-  SavedPosition saved(*stream);
-  // A size beyond the file's end would fail the exact read anyway; refuse it before allocating.
-  if (size > stream->Size() - offset) throw EReadError();
+  TObjectReader reader = OpenObject(n);
+  if (!reader || size <= 0) return std::nullopt;
+  TStream& stream = reader.Stream();
+  // The bytes asked for are given as the stream has them, past the object's end too.
+  stream.SetLimit(stream.Size());
+  // A size beyond the stream's end would fail the exact read anyway; refuse it before
+  // allocating.
+  if (size > stream.Size() - reader.Offset()) throw EReadError();
   std::string bytes(static_cast<size_t>(size), '\0');
-  stream->SetPosition(offset);
-  stream->ReadBuffer(bytes.data(), bytes.size());
+  stream.ReadBuffer(bytes.data(), bytes.size());
   return bytes;
 }
 
 int64_t TPDFAnalyst::ObjectSize(int32_t n) {
   CheckIndex(n);
-  TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (!LocateObject(n, stream, offset)) return 0;
-  SavedPosition saved(*stream);
-  stream->SetPosition(offset);
-  ScanObject(*stream, nullptr);
-  return stream->Position() - offset;
+  TObjectReader reader = OpenObject(n);
+  if (!reader) return 0;
+  ScanObject(reader.Stream(), nullptr);
+  return reader.Stream().Position() - reader.Offset();
 }
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
@@ -114,19 +159,32 @@ int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
 }
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
-  TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (!LocateObject(n, stream, offset)) return 0;
-  SavedPosition saved(*stream);
-  stream->SetPosition(offset);
-  SkipObjectHeader(*stream);
+  if (!IsObjectInUse(n)) return 0;
+  auto found = FCache->integers.find(n);
+  if (found == FCache->integers.end()) {
+    TValueCache::TInteger entry;
+    try {
+      entry.value = ScanIntegerObject(n);
+    } catch (...) {
+      entry.error = std::current_exception();
+    }
+    found = FCache->integers.emplace(n, entry).first;
+  }
+  if (found->second.error) std::rethrow_exception(found->second.error);
+  return found->second.value;
+}
+
+int32_t TPDFAnalyst::ScanIntegerObject(int32_t n) {
+  TObjectReader reader = OpenObject(n);
+  TStream& stream = reader.Stream();
+  SkipObjectHeader(stream);
   // The first token that begins with a digit other than 0 is the value; so 0, a negative
   // number or a non-integer like 12.5 give 0.
   std::string token;
   for (;;) {
-    ReadToken(*stream, token);
+    ReadToken(stream, token);
     if (token == "%"sv) {
-      SkipLine(*stream);
+      SkipLine(stream);
     } else if (token[0] >= '1' && token[0] <= '9') {
       return StrToIntDef(token, 0);
     } else if (token == "endobj"sv) {
@@ -152,14 +210,29 @@ bool TPDFAnalyst::ReadReferenceGroups(TStream& stream, TStringList& list) {
 }
 
 bool TPDFAnalyst::ReadArrayObject(int32_t n, TStringList& list) {
-  TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (!LocateObject(n, stream, offset)) return false;
-  SavedPosition saved(*stream);
-  stream->SetPosition(offset);
-  SkipObjectHeader(*stream);
-  if (ReadToken(*stream) != "["sv) return false;
-  return ReadReferenceGroups(*stream, list);
+  if (!IsObjectInUse(n)) return false;
+  const TCachedArray& array = ResolveArray(n);
+  for (const std::string& reference : array.references) list.Add(reference);
+  if (array.error) std::rethrow_exception(array.error);
+  return array.complete;
+}
+
+const TPDFAnalyst::TCachedArray& TPDFAnalyst::ResolveArray(int32_t n) {
+  auto found = FCache->arrays.find(n);
+  if (found != FCache->arrays.end()) return found->second;
+  TCachedArray entry;
+  TStringList references;
+  try {
+    TObjectReader reader = OpenObject(n);
+    SkipObjectHeader(reader.Stream());
+    if (ReadToken(reader.Stream()) == "["sv) {
+      entry.complete = ReadReferenceGroups(reader.Stream(), references);
+    }
+  } catch (...) {
+    entry.error = std::current_exception();
+  }
+  entry.references.assign(references.begin(), references.end());
+  return FCache->arrays.emplace(n, std::move(entry)).first->second;
 }
 
 void TPDFAnalyst::ReadReferenceArray(TStream& stream, TStringList& list) {

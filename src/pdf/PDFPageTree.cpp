@@ -2,6 +2,9 @@
 // root page-tree node, and the first page leaf with its media box. Every walk here is a loop
 // with a visited set, so no file can exhaust the stack or make a walk go round for ever.
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "Convert.h"
 #include "Errors.h"
 #include "PDFAnalyst.h"
+#include "PDFValueCache.h"
 #include "SavedPosition.h"
 
 namespace folioscope {
@@ -22,20 +26,15 @@ constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です�
 
 int32_t NextTokenAsID(TStream& stream) { return StrToIntDef(ReadToken(stream), -1); }
 
-// Keeps only the topmost place of each node still waiting to be searched: a lower place of
-// the same node would be met only after the node was searched, and then skipped. This keeps
-// the stack no larger than the object table, however often the kids name the same nodes.
-void DropSupersededNodes(std::vector<int32_t>& pending, const std::vector<bool>& visited) {
-  std::vector<bool> kept(visited.size(), false);
-  std::vector<int32_t> compact;
-  for (auto node = pending.rbegin(); node != pending.rend(); ++node) {
-    const auto index = static_cast<size_t>(*node);
-    if (visited[index] || kept[index]) continue;
-    kept[index] = true;
-    compact.push_back(*node);
+// The place after `position` in a run of shared kids that no walk has handed out yet: every
+// place handed out points past itself, and the links are shortened on the way (path halving),
+// so all the walks over one shared array together cost time linear in its length.
+uint32_t NextUnmetPlace(std::vector<uint32_t>& link, uint32_t position) {
+  while (link[position] != position) {
+    link[position] = link[link[position]];
+    position = link[position];
   }
-  std::reverse(compact.begin(), compact.end());
-  pending.swap(compact);
+  return position;
 }
 
 // Appends bytes up to and including the first "]" (EReadError when the file ends first).
@@ -49,18 +48,22 @@ void ReadThroughBracket(TStream& stream, std::string& text) {
 
 }  // namespace
 
-TStream& TPDFAnalyst::GoToCheckedObject(int32_t n) {
-  TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (!LocateObject(n, stream, offset)) throw Exception(Utf8ToCp932(kBadObjectID));
-  stream->SetPosition(offset);
-  if (ReadToken(*stream) != std::to_string(n)) throw Exception(Utf8ToCp932(kBadObjectID));
-  return *stream;
+struct TPDFAnalyst::TKidRun {
+  int32_t array = -1;        // an array object named by reference, or -1
+  std::vector<int32_t> own;  // the kids written in the node itself (array == -1)
+};
+
+TObjectReader TPDFAnalyst::OpenCheckedObject(int32_t n) {
+  TObjectReader reader = OpenObject(n);
+  if (!reader || ReadToken(reader.Stream()) != std::to_string(n)) {
+    throw Exception(Utf8ToCp932(kBadObjectID));
+  }
+  return reader;
 }
 
 void TPDFAnalyst::ReadCatalog() {
-  SavedPosition saved(*FStream);
-  TStream& stream = GoToCheckedObject(FRootID);
+  TObjectReader reader = OpenCheckedObject(FRootID);
+  TStream& stream = reader.Stream();
   // Every occurrence of a key overwrites the earlier one; only a reference's object number is
   // taken, its generation and "R" are passed over by the scan.
   ScanObject(stream, [&](const std::string& token) {
@@ -78,8 +81,8 @@ void TPDFAnalyst::ReadCatalog() {
 }
 
 void TPDFAnalyst::ReadPageCount() {
-  SavedPosition saved(*FStream);
-  TStream& stream = GoToCheckedObject(FFirstPagesID);
+  TObjectReader reader = OpenCheckedObject(FFirstPagesID);
+  TStream& stream = reader.Stream();
   // A smaller loop than the object scan: strings and stream data are not skipped here.
   std::string token;
   for (;;) {
@@ -101,50 +104,108 @@ void TPDFAnalyst::ReadFirstPage() {
 }
 
 void TPDFAnalyst::WalkPageTree(int32_t n) {
-  // Depth first in document order: a node's kids wait on the stack in reverse order, so the
-  // first kid is taken next, and a node is searched below only after its whole object was
-  // scanned. A node met again is not searched again: everything below it was searched already
-  // without finding a leaf, so skipping it changes no result and stops every loop.
-  const size_t count = static_cast<size_t>(FObjectCount);
-  std::vector<int32_t> pending{n};
-  std::vector<bool> visited(count, false);
-  std::vector<bool> inKids(count, false);
-  std::vector<int32_t> kids;
-  while (!pending.empty()) {
-    const int32_t node = pending.back();
-    pending.pop_back();
-    if (!IsValidID(node)) throw Exception(Utf8ToCp932(kBadObjectID));
-    if (!IsObjectInUse(node) || visited[static_cast<size_t>(node)]) continue;
+  // Depth first in document order: the runs of a node's kids wait on a stack, the first run
+  // on top, and each run hands out its kids in order, so the first kid is taken next; a node
+  // is searched below only after its whole object was scanned. A node met again is not
+  // searched again: everything below it was searched already without finding a leaf, so
+  // skipping it changes no result and stops every loop. Runs that name one shared array
+  // object share its places: a place once handed out is passed over by every later run of
+  // that array (its kid was searched or skipped then, and would be skipped now), so nodes
+  // that share one /Kids array cost its length once, not once per node.
+  if (!IsValidID(n)) throw Exception(Utf8ToCp932(kBadObjectID));
+  struct TPendingRun {
+    TKidRun run;
+    uint32_t cursor;
+  };
+  std::vector<bool> visited(static_cast<size_t>(FObjectCount), false);
+  std::vector<TPendingRun> pending;
+  std::vector<TKidRun> runs;
+  std::unordered_map<int32_t, std::vector<uint32_t>> links;  // per shared array: NextUnmetPlace
+
+  // Searches one node; true when it is the first page leaf.
+  auto search = [&](int32_t node) {
+    if (!IsObjectInUse(node) || visited[static_cast<size_t>(node)]) return false;
     visited[static_cast<size_t>(node)] = true;
-    kids.clear();
-    if (ScanPageTreeNode(node, kids, inKids)) {
+    runs.clear();
+    if (ScanPageTreeNode(node, runs)) {
       FFirstPageID = node;
-      return;
+      return true;
     }
-    for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid) {
-      inKids[static_cast<size_t>(*kid)] = false;
-      if (!visited[static_cast<size_t>(*kid)]) pending.push_back(*kid);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+      pending.push_back({std::move(*run), 0});
     }
-    if (pending.size() > 2 * count) DropSupersededNodes(pending, visited);
+    return false;
+  };
+  // The next kid of the run on top of the stack; false when the run is used up.
+  auto nextKid = [&](TPendingRun& top, int32_t& kid) {
+    if (top.run.array == -1) {
+      if (top.cursor >= top.run.own.size()) return false;
+      kid = top.run.own[top.cursor++];
+      return true;
+    }
+    // A reference to array m gives m's references and, when m held no complete group, m.
+    const TCachedArray& array = ResolveArray(top.run.array);
+    const auto length = static_cast<uint32_t>(array.references.size() + (array.complete ? 0 : 1));
+    std::vector<uint32_t>& link = links[top.run.array];
+    if (link.empty()) {
+      link.resize(length + 1);
+      std::iota(link.begin(), link.end(), 0u);
+    }
+    const uint32_t place = NextUnmetPlace(link, top.cursor);
+    if (place >= length) return false;
+    link[place] = place + 1;
+    top.cursor = place + 1;
+    kid = place < array.references.size() ? StrToIntDef(array.references[place], -1)
+                                          : top.run.array;
+    return true;
+  };
+
+  if (search(n)) return;
+  while (!pending.empty()) {
+    int32_t kid = -1;
+    if (!nextKid(pending.back(), kid)) {
+      pending.pop_back();
+      continue;
+    }
+    if (!IsValidID(kid)) throw Exception(Utf8ToCp932(kBadObjectID));
+    if (search(kid)) return;
   }
 }
 
-bool TPDFAnalyst::ScanPageTreeNode(int32_t n, std::vector<int32_t>& kids,
-                                   std::vector<bool>& inKids) {
-  TStream& stream = GoToCheckedObject(n);
+bool TPDFAnalyst::ScanPageTreeNode(int32_t n, std::vector<TKidRun>& runs) {
+  TObjectReader reader = OpenCheckedObject(n);
+  TStream& stream = reader.Stream();
   bool leaf = false;
-  TStringList found;
+  std::unordered_set<int32_t> namedArrays;
   ScanObject(stream, [&](const std::string& token) {
     if (token == "/Kids"sv) {
-      // A kid named twice is searched at its first place only; the second would be skipped.
-      found.Clear();
-      ReadReferenceArray(stream, found);
-      for (const std::string& text : found) {
-        const int32_t kid = StrToIntDef(text, -1);
-        if (!IsValidID(kid)) throw Exception(Utf8ToCp932(kBadObjectID));
-        if (inKids[static_cast<size_t>(kid)]) continue;
-        inKids[static_cast<size_t>(kid)] = true;
-        kids.push_back(kid);
+      // As ReadReferenceArray reads it, the position kept for the scan: an array written in
+      // the node, or a reference to an array object (or to a single kid).
+      SavedPosition saved(stream);
+      const std::string first = ReadToken(stream);
+      if (first == "["sv) {
+        TStringList found;
+        ReadReferenceGroups(stream, found);
+        TKidRun run;
+        for (const std::string& text : found) run.own.push_back(StrToIntDef(text, -1));
+        runs.push_back(std::move(run));
+      } else if (IsValidIDText(first)) {
+        const int32_t array = StrToIntDef(first, -1);
+        TKidRun run;
+        if (IsObjectInUse(array)) {
+          // Read now, so that a failure stops the scan where it always did. A second
+          // reference to the same array in this node adds no kid that is not already
+          // waiting before it, so it is not queued again.
+          const TCachedArray& cached = ResolveArray(array);
+          if (cached.error) std::rethrow_exception(cached.error);
+          if (namedArrays.insert(array).second) {
+            run.array = array;
+            runs.push_back(std::move(run));
+          }
+        } else {
+          run.own.push_back(array);  // names no bytes: the kid itself, skipped when met
+          runs.push_back(std::move(run));
+        }
       }
     } else if (token == "/Page"sv) {
       leaf = true;  // exactly "/Page": "/Pages" is another token
@@ -163,10 +224,9 @@ std::string TPDFAnalyst::FindMediaBox(int32_t n) {
   std::string text;
   for (int32_t node = n; IsValidID(node) && !visited[static_cast<size_t>(node)];) {
     visited[static_cast<size_t>(node)] = true;
-    TStream* stream = nullptr;
-    int64_t offset = 0;
-    if (!LocateObject(node, stream, offset)) break;
-    stream->SetPosition(offset);
+    TObjectReader reader = OpenObject(node);
+    if (!reader) break;
+    TStream* stream = &reader.Stream();
     int32_t parent = -1;
     bool found = false;
     text.clear();
@@ -203,13 +263,10 @@ bool TPDFAnalyst::ReadMediaBoxText(TStream& stream, std::string& text) {
     ReadThroughBracket(stream, text);
     return true;
   }
-  TStream* objectStream = nullptr;
-  int64_t offset = 0;
-  if (!LocateObject(target, objectStream, offset)) return false;
-  SavedPosition saved(*objectStream);
-  objectStream->SetPosition(offset);
-  SkipObjectHeader(*objectStream);
-  ReadThroughBracket(*objectStream, text);
+  TObjectReader reader = OpenObject(target);
+  if (!reader) return false;
+  SkipObjectHeader(reader.Stream());
+  ReadThroughBracket(reader.Stream(), text);
   return true;
 }
 

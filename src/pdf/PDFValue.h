@@ -48,21 +48,25 @@ inline TValueKind PeekValue(TStream& stream, int32_t& number) {
   return TValueKind::Other;
 }
 
-// The first string value of object n, read from just after its header (the header is found
-// through the analyzer's LocateObject); empty when the object has no bytes or its header cannot
-// be read. The position of the stream read is restored. Never raises a read error.
+// The first string value of object n, read from just after its header (once per analysis,
+// through the analyzer's ResolveText); empty when the object has no bytes or its header cannot
+// be read. Never raises a read error.
 inline std::string ReadReferencedString(TPDFAnalyst& analyst, int32_t n, bool keepNonAscii) {
-  TStream* stream = nullptr;
-  int64_t offset = 0;
-  if (!analyst.LocateObject(n, stream, offset) || stream == nullptr) return {};
-  SavedPosition back(*stream);
-  try {
-    stream->SetPosition(offset);
-    SkipObjectHeader(*stream);
-  } catch (const EReadError&) {
-    return {};
-  }
-  return ReadStringValue(*stream, keepNonAscii);
+  std::string text;
+  const auto kind =
+      keepNonAscii ? TPDFAnalyst::TTextKind::String : TPDFAnalyst::TTextKind::MaskedString;
+  analyst.ResolveText(
+      kind, n,
+      [keepNonAscii](TStream& stream, std::string& value) {
+        try {
+          SkipObjectHeader(stream);
+        } catch (const EReadError&) {
+          return;
+        }
+        value = ReadStringValue(stream, keepNonAscii);
+      },
+      text);
+  return text;
 }
 
 // The text value at the stream's position: a string is decoded; a reference gives the first

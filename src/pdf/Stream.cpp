@@ -38,19 +38,33 @@ void TStream::SetPosition(int64_t position) {
     return;
   }
   window_ = cur_ = end_ = nullptr;
+  windowLength_ = 0;
   windowStart_ = position;
 }
 
 void TStream::SetWindow(const uint8_t* data, size_t length, int64_t start, size_t offset) {
   window_ = data;
-  end_ = data + length;
+  windowLength_ = length;
   cur_ = data + offset;
   windowStart_ = start;
+  // The window's bytes from the limit on are not handed out; the fast path of ReadByte then
+  // stops there on its own.
+  size_t usable = length;
+  if (limit_ < start + static_cast<int64_t>(length)) {
+    usable = limit_ > start ? static_cast<size_t>(limit_ - start) : 0;
+  }
+  end_ = data + usable;
+}
+
+void TStream::SetLimit(int64_t limit) {
+  limit_ = limit;
+  if (window_ != nullptr) SetWindow(window_, windowLength_, windowStart_, cur_ - window_);
 }
 
 void TStream::DropWindow() {
   const int64_t position = Position();
   window_ = cur_ = end_ = nullptr;
+  windowLength_ = 0;
   windowStart_ = position;
 }
 
@@ -60,7 +74,7 @@ bool TStream::Refill() {
 }
 
 int TStream::ReadByteSlow() {
-  if (!Refill() || cur_ >= end_) return -1;
+  if (Position() >= limit_ || !Refill() || cur_ >= end_) return -1;
   return *cur_++;
 }
 
@@ -74,7 +88,7 @@ size_t TStream::Read(void* buffer, size_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
-    if (cur_ >= end_ && (!Refill() || cur_ >= end_)) break;
+    if (cur_ >= end_ && (Position() >= limit_ || !Refill() || cur_ >= end_)) break;
     const size_t n = std::min(count - done, static_cast<size_t>(end_ - cur_));
     std::memcpy(out + done, cur_, n);
     cur_ += n;

@@ -47,6 +47,14 @@ class TStream {
   // so a long scan stops within one window of bytes. The flag must outlive the stream's use.
   void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
 
+  // A limit makes the stream end early for every read: bytes from the limit on are not given,
+  // as if the stream ended there (Size() stays the whole size; positions beyond the limit may
+  // still be set). No limit is the default. Used to keep a scan inside one object's bytes.
+  int64_t Limit() const { return limit_; }
+  void SetLimit(int64_t limit);
+  // True when the position has reached a limit that lies before the stream's real end.
+  bool AtLimit() const { return limit_ < size_ && Position() >= limit_; }
+
   // Writes at the position; streams that cannot be written raise EFCreateError.
   virtual void Write(const void* buffer, size_t count);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -68,8 +76,10 @@ class TStream {
   const uint8_t* window_ = nullptr;
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;
+  size_t windowLength_ = 0;  // the whole window; end_ stops short of it at the limit
   int64_t windowStart_ = 0;
   const std::atomic<bool>* cancel_ = nullptr;
+  int64_t limit_ = INT64_MAX;
 };
 
 // A file opened for reading (others may read it too). The file stays open until destruction.

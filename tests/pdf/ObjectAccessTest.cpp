@@ -288,28 +288,52 @@ TEST_F(ObjectAccess, FirstPageInDocumentOrder) {
   }
 }
 
-// Random small page trees with shared nodes, repeated kids and loops: the first page found
-// must be the one a plain search of every path from the root finds, stopping only at nodes
-// already on the current path. Graphs whose paths are too many to search that way are left
-// out.
+// Random small page trees with shared nodes, repeated kids, loops, and kids written in several
+// /Kids keys of a node, inline or as references to array objects that many nodes share: the
+// first page found must be the one a plain search of every path from the root finds, stopping
+// only at nodes already on the current path. Graphs whose paths are too many to search that
+// way are left out.
 TEST_F(ObjectAccess, WalkMatchesASearchOfEveryPath) {
   constexpr int kFirst = 2;
   constexpr int kNodes = 30;
+  constexpr int kSharedArrays = 4;  // objects kFirst + kNodes on
   constexpr long kStepBudget = 200000;
   std::mt19937 random(20240601);
   int checked = 0;
   for (int round = 0; round < 300; ++round) {
+    auto randomKids = [&](unsigned most, std::string& text) {
+      std::vector<int> list;
+      for (unsigned k = random() % most; k > 0; --k) {
+        list.push_back(kFirst + static_cast<int>(random() % kNodes));
+        text += std::to_string(list.back()) + " 0 R ";
+      }
+      return list;
+    };
+    std::vector<std::vector<int>> shared(kSharedArrays);
+    std::vector<Obj> objects;
+    for (int a = 0; a < kSharedArrays; ++a) {
+      std::string text = "[";
+      shared[a] = randomKids(12, text);
+      objects.push_back({kFirst + kNodes + a, text + "]"});
+    }
     std::vector<std::vector<int>> kids(kFirst + kNodes);
     std::vector<bool> page(kFirst + kNodes, false);
-    std::vector<Obj> objects;
     for (int n = kFirst; n < kFirst + kNodes; ++n) {
       page[n] = random() % 16 == 0;
-      std::string body = page[n] ? "<< /Type /Page /Kids [" : "<< /Kids [";
-      for (unsigned k = random() % 16; k > 0; --k) {
-        kids[n].push_back(kFirst + static_cast<int>(random() % kNodes));
-        body += std::to_string(kids[n].back()) + " 0 R ";
+      std::string body = page[n] ? "<< /Type /Page" : "<<";
+      for (unsigned run = 1 + random() % 3; run > 0; --run) {
+        if (random() % 2 == 0) {
+          body += " /Kids [";
+          const std::vector<int> own = randomKids(10, body);
+          kids[n].insert(kids[n].end(), own.begin(), own.end());
+          body += "]";
+        } else {
+          const int a = static_cast<int>(random() % kSharedArrays);
+          body += " /Kids " + std::to_string(kFirst + kNodes + a) + " 0 R";
+          kids[n].insert(kids[n].end(), shared[a].begin(), shared[a].end());
+        }
       }
-      objects.push_back({n, body + "] >>"});
+      objects.push_back({n, body + " >>"});
     }
     int expected = -1;
     long steps = 0;

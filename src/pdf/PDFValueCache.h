@@ -1,0 +1,38 @@
+// The analyzer's record of values resolved once per analysis: integers, arrays of references
+// and texts read from objects that other objects name. Private to the analyzer's files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "PDFAnalyst.h"
+
+namespace folioscope {
+
+// What ReadArrayObject found in one object: the references it appends, whether one complete
+// group was read, and what stopped the reading early (replayed at every use).
+struct TPDFAnalyst::TCachedArray {
+  std::vector<std::string> references;
+  bool complete = false;
+  std::exception_ptr error;
+};
+
+struct TPDFAnalyst::TValueCache {
+  struct TInteger {
+    int32_t value = 0;
+    std::exception_ptr error;
+  };
+  struct TText {
+    std::string text;
+    std::exception_ptr error;
+  };
+  std::unordered_map<int32_t, TInteger> integers;
+  std::unordered_map<int32_t, TCachedArray> arrays;
+  std::array<std::unordered_map<int32_t, TText>, 3> texts;  // one map per TTextKind
+};
+
+}  // namespace folioscope
