@@ -82,6 +82,7 @@ TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
 
 void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read,
                               std::string& text) {
+  CheckCancel(FCancel);  // a value known already is object access too
   auto& texts = FCache->texts[static_cast<size_t>(kind)];
   auto found = texts.find(n);
   if (found == texts.end()) {
@@ -89,6 +90,8 @@ void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read
     if (TObjectReader reader = OpenObject(n)) {
       try {
         read(reader.Stream(), entry.text);
+      } catch (const ECancelled&) {
+        throw;  // a stop is no property of the object: nothing is kept
       } catch (...) {
         entry.error = std::current_exception();
       }
@@ -159,12 +162,15 @@ int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
 }
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
+  CheckCancel(FCancel);
   if (!IsObjectInUse(n)) return 0;
   auto found = FCache->integers.find(n);
   if (found == FCache->integers.end()) {
     TValueCache::TInteger entry;
     try {
       entry.value = ScanIntegerObject(n);
+    } catch (const ECancelled&) {
+      throw;
     } catch (...) {
       entry.error = std::current_exception();
     }
@@ -218,6 +224,7 @@ bool TPDFAnalyst::ReadArrayObject(int32_t n, TStringList& list) {
 }
 
 const TPDFAnalyst::TCachedArray& TPDFAnalyst::ResolveArray(int32_t n) {
+  CheckCancel(FCancel);
   auto found = FCache->arrays.find(n);
   if (found != FCache->arrays.end()) return found->second;
   TCachedArray entry;
@@ -228,6 +235,8 @@ const TPDFAnalyst::TCachedArray& TPDFAnalyst::ResolveArray(int32_t n) {
     if (ReadToken(reader.Stream()) == "["sv) {
       entry.complete = ReadReferenceGroups(reader.Stream(), references);
     }
+  } catch (const ECancelled&) {
+    throw;
   } catch (...) {
     entry.error = std::current_exception();
   }
