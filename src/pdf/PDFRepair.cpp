@@ -526,7 +526,7 @@ TRepairScan RepairScan(TStream& stream) { return RepairScanner(stream).Run(); }
 void TPDFAnalyst::CheckObjectPlaces() {
   SavedPosition saved(*FStream);
   for (const int32_t n : {FInfoID, FOutlinesID}) {
-    if (IsObjectInUse(n)) GoToCheckedObject(n);
+    if (IsObjectInUse(n)) OpenCheckedObject(n);
   }
 }
 
