@@ -176,7 +176,14 @@ void TfrmMain::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && !isMaximized()) zoomedFromStart_.reset();
 }
 
+// A disabled window takes no input, the window manager's close button included: while the CSV
+// report dialog or a report in progress holds it disabled, such a request is refused. The
+// program's own closing (the exit command, a shutdown of the application) still goes ahead.
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!isEnabled() && event->spontaneous()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -194,10 +201,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Hints (status tips) of the control under the pointer or the highlighted menu item go to
-// panel 0 of the status bar of the tab in front.
+// panel 0 of the status bar of the tab in front, when the hint changes. The toolkit also sends
+// a control's hint again when the pointer comes back to it (after a dialog, for one), and the
+// empty hint of the control it leaves when a dialog opens over this window: neither is a change,
+// so a notice written meanwhile (the encryption notice) stays.
 bool TfrmMain::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
-    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    const QString hint = static_cast<QStatusTipEvent*>(event)->tip();
+    if (QApplication::activeModalWidget() == nullptr && hint != currentHint_) {
+      currentHint_ = hint;
+      ShowHint(hint);
+    }
     return true;
   }
   return QMainWindow::event(event);
@@ -298,6 +312,7 @@ void TfrmMain::SaveMemo(const TReportMemo& memo, const std::string& filter,
   RunGuarded([&] {
     saveDialog_->SetFilter(filter);
     saveDialog_->SetDefaultExt(ext);
+    saveDialog_->SetFileName({});  // the dialog is shared: no name of an earlier use is offered
     if (saveDialog_->Execute()) SaveBytesToFile(saveDialog_->FileName(), memo.LinesText());
   });
 }

@@ -110,6 +110,8 @@ class TfrmMain : public QMainWindow {
   void SetCaption(const std::string& cp932);
 
   std::string iniPath_;
+  // The hint shown last (QString() before the first).
+  QString currentHint_;
   // The frame position read from the INI file while the window, maximized from the start, has
   // never been normal.
   std::optional<QPoint> zoomedFromStart_;
