@@ -49,15 +49,23 @@ void AnswerNextFileDialog(const QString& path) {
   });
 }
 
-void RunBatch(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport, const QString& argument) {
+// How a batch step ends: the dialog closed after its run, or the main window closed while the
+// run goes on (at the run's first letting events run), the dialog left to itself.
+enum class TBatchEnd { CloseDialog, CloseMainWindowDuringRun };
+
+void RunBatch(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport, const QString& argument,
+              TBatchEnd end) {
   const qsizetype bar = argument.indexOf(QLatin1Char('|'));
   if (auto* action = frmMain.findChild<QAction*>(QStringLiteral("CSVReport1"))) action->trigger();
   AnswerNextFileDialog(argument.left(bar));
   frmCsvReport.SpeedButton1Click();
   AnswerNextFileDialog(argument.mid(bar + 1));
   frmCsvReport.SpeedButton2Click();
+  if (end == TBatchEnd::CloseMainWindowDuringRun) {
+    QTimer::singleShot(0, &frmMain, [&frmMain] { frmMain.close(); });
+  }
   frmCsvReport.SpeedButton3Click();
-  frmCsvReport.SpeedButton4Click();
+  if (end == TBatchEnd::CloseDialog) frmCsvReport.SpeedButton4Click();
 }
 
 void RunStep(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport, const QString& step) {
@@ -69,7 +77,9 @@ void RunStep(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport, const QString& step
   } else if (command == QLatin1String("action")) {
     if (auto* action = frmMain.findChild<QAction*>(argument)) action->trigger();
   } else if (command == QLatin1String("batch")) {
-    RunBatch(frmMain, frmCsvReport, argument);
+    RunBatch(frmMain, frmCsvReport, argument, TBatchEnd::CloseDialog);
+  } else if (command == QLatin1String("batchclose")) {
+    RunBatch(frmMain, frmCsvReport, argument, TBatchEnd::CloseMainWindowDuringRun);
   } else if (command == QLatin1String("close")) {
     frmMain.close();
   } else {

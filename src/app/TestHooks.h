@@ -4,7 +4,9 @@
 //   FOLIOSCOPE_TEST_SCRIPT       steps run once the event loop has started, separated by ";":
 //                                open:PATH, action:NAME (a main window action by object name),
 //                                batch:FOLDER|OUTPUT (the CSV report dialog from the menu, its
-//                                choose dialogs answered, run, closed), close
+//                                choose dialogs answered, run, closed), batchclose:FOLDER|OUTPUT
+//                                (the same, but the main window is closed while the run goes
+//                                on and the dialog is left to itself), close
 //   FOLIOSCOPE_TEST_LEAK_BLOCKS  this many blocks are allocated and never released
 //   FOLIOSCOPE_TEST_ENDING_THREAD a thread holding one block is started; it ends a moment after
 //                                the exit handlers have begun, releasing its block on its way

@@ -78,8 +78,12 @@ class TQuitOnMainWindowClose : public QObject {
   }
 
  private:
+  // exit, not quit: quit asks every window to close first and gives up when one refuses (the
+  // CSV report dialog does while its run goes on), which left the process running without a
+  // window. The dialog stops its run and closes itself when the main window has gone; the
+  // event loop ends once the run has returned to it.
   void QuitWhenClosed() {
-    if (!window_.isVisible()) QCoreApplication::quit();
+    if (!window_.isVisible()) QCoreApplication::exit(0);
   }
 
   QWidget& window_;

@@ -79,6 +79,7 @@ TfrmCsvReport::TfrmCsvReport(TfrmMain& mainWindow, TfrmProg& progress, QWidget* 
   setFixedSize(418, 194);
   CreateComponents();
   mainWindow_.SetCsvReportDialog(this);
+  mainWindow_.installEventFilter(this);
   connect(&progress_, &TfrmProg::stopRequested, this, [this] { cancelRequested_ = true; });
 }
 
@@ -158,6 +159,7 @@ void TfrmCsvReport::SpeedButton2Click() {
   TSaveDialogEx* saveDialog = mainWindow_.SaveDialog();
   saveDialog->SetFilter(Utf8ToCp932(kCsvFilter));
   saveDialog->SetDefaultExt(kCsvExt);
+  saveDialog->SetFileName({});  // shared with the main window: no report name is offered
   if (!saveDialog->Execute()) return;
   outputEdit_->setText(FromNative(saveDialog->FileName()));
   EnableRunWhenReady();
@@ -186,6 +188,26 @@ void TfrmCsvReport::SpeedButton3Click() {
     const std::string folder = ToNative(folderEdit_->text());
     RunCsvReport(folder, outputPath, includeSubfolders);
   });
+  if (closeAfterRun_) close();
+}
+
+void TfrmCsvReport::CloseWithMainWindow() {
+  if (running_) {
+    cancelRequested_ = true;
+    closeAfterRun_ = true;
+    return;
+  }
+  close();
+}
+
+bool TfrmCsvReport::eventFilter(QObject* watched, QEvent* event) {
+  // Whether the main window really closed is known only after it has handled the request.
+  if (watched == &mainWindow_ && event->type() == QEvent::Close) {
+    QMetaObject::invokeMethod(
+        this, [this] { if (!mainWindow_.isVisible() && isVisible()) CloseWithMainWindow(); },
+        Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmCsvReport::SpeedButton4Click() { close(); }

@@ -40,6 +40,7 @@ class TfrmCsvReport : public QWidget {
   void SpeedButton4Click();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -49,6 +50,9 @@ class TfrmCsvReport : public QWidget {
   void FormClose();
   // Enables the run button once both boxes hold text.
   void EnableRunWhenReady();
+  // The main window has gone: a run in progress is stopped as the stop button stops it (what
+  // was gathered is written) and the dialog closes once the run has ended; else at once.
+  void CloseWithMainWindow();
 
   TfrmMain& mainWindow_;
   TfrmProg& progress_;
@@ -64,6 +68,7 @@ class TfrmCsvReport : public QWidget {
   QToolButton* runButton_ = nullptr;          // SpeedButton3
   QToolButton* cancelButton_ = nullptr;       // SpeedButton4
   bool running_ = false;
+  bool closeAfterRun_ = false;
   bool placed_ = false;
 };
 

@@ -29,10 +29,10 @@ struct Outcome {
 };
 
 // Runs the program with `variables` added to a copy of this process's environment (after
-// `removed` were taken out), and waits up to a minute.
+// `removed` were taken out), and waits up to `timeoutMs` (a minute by default).
 Outcome RunProgram(const QString& program, const QStringList& arguments,
-            const std::vector<std::pair<QString, QString>>& variables,
-            const QStringList& removed = {}) {
+                   const std::vector<std::pair<QString, QString>>& variables,
+                   const QStringList& removed = {}, int timeoutMs = 60000) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const QString& name : removed) environment.remove(name);
   for (const auto& [name, value] : variables) environment.insert(name, value);
@@ -40,7 +40,7 @@ Outcome RunProgram(const QString& program, const QStringList& arguments,
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
   Outcome outcome;
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(timeoutMs)) {
     process.kill();
     process.waitForFinished();
     outcome.err = "timed out\n";
@@ -53,7 +53,8 @@ Outcome RunProgram(const QString& program, const QStringList& arguments,
 }
 
 Outcome RunSession(const std::string& script,
-                   const std::vector<std::pair<QString, QString>>& extra = {}) {
+                   const std::vector<std::pair<QString, QString>>& extra = {},
+                   int timeoutMs = 60000) {
   std::vector<std::pair<QString, QString>> variables = {
       {"QT_QPA_PLATFORM", "offscreen"},
       {"FOLIOSCOPE_TEST_SCRIPT", QString::fromStdString(script)},
@@ -61,7 +62,7 @@ Outcome RunSession(const std::string& script,
       {"FOLIOSCOPE_TEST_PRINT_COUNT", "1"},
   };
   variables.insert(variables.end(), extra.begin(), extra.end());
-  return RunProgram(QStringLiteral(FOLIOSCOPE_GUI_EXE), {}, variables);
+  return RunProgram(QStringLiteral(FOLIOSCOPE_GUI_EXE), {}, variables, {}, timeoutMs);
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -149,6 +150,26 @@ TEST_F(GuiProgram, ClosingTheMainWindowEndsTheProgramWhileTheDialogIsOpen) {
   const Outcome outcome = RunSession("action:CSVReport1;close");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+}
+
+// The main window closed while a batch run goes on (the dialog left open): the run stops as
+// the stop button stops it, the dialog closes and the program ends, its count checked. It
+// used to leave the dialog open, and then a process without a window, running until killed.
+TEST_F(GuiProgram, ClosingTheMainWindowDuringARunStopsItAndEndsTheProgram) {
+  constexpr int kFiles = 40;
+  std::filesystem::create_directories(dir_ / "pdfs");
+  for (int i = 0; i < kFiles; ++i) {
+    dir_.Write("pdfs/" + std::to_string(i) + ".pdf", Document("File " + std::to_string(i)));
+  }
+  const std::string csv = (dir_ / "out.csv").string();
+  const Outcome outcome =
+      RunSession("batchclose:" + (dir_ / "pdfs").string() + "|" + csv, {}, 20000);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+  // Stopped at its first look at the stop request: what was gathered by then is written, with
+  // its log, and the run did not go on to the end.
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "out.log"));
+  EXPECT_LT(LineCount(csv), kFiles);
 }
 
 TEST_F(GuiProgram, WithoutADisplayTheCommandLineHelpIsShown) {

@@ -144,11 +144,8 @@ class CsvReportDialog : public ::testing::Test {
   }
   void ChooseFolder(const fs::path& folder) { ChooseFolder(dialog_, folder); }
 
-  // Works the main window's save dialog that SpeedButton2 opens. The dialog would propose the
-  // file chosen last, whose selection can land after the answer once its folder has been read;
-  // starting without a proposal keeps the answer the only choice.
+  // Works the main window's save dialog that SpeedButton2 opens.
   void ChooseOutput(TfrmCsvReport& dialog, const fs::path& file) {
-    main_.SaveDialog()->SetFileName("");
     test::AnswerFileDialog(file.string());
     QTest::mouseClick(test::Child<QToolButton>(dialog, "SpeedButton2"), Qt::LeftButton);
   }
@@ -225,6 +222,23 @@ TEST_F(CsvReportDialog, OutputIsChosenInTheSharedSaveDialogWhichKeepsTheCsvFilte
   EXPECT_EQ(offered, QStringList{QString::fromUtf8("CSV - CSVファイル (*.csv)")});
   EXPECT_EQ(main_.SaveDialog()->Filter(), Utf8ToCp932("CSV - CSVファイル|*.csv"));
   EXPECT_EQ(main_.SaveDialog()->DefaultExt(), "csv");
+}
+
+// The save dialog is shared with the main window's save commands: a report saved there must
+// not be offered as the CSV file, nor the last CSV file as the next one.
+TEST_F(CsvReportDialog, TheSharedSaveDialogOffersNoNameOfAnEarlierUse) {
+  main_.OpenPDFFile(dir_.Write("in.pdf", Document("Report")).string());
+  test::AnswerFileDialog((dir_ / "report.txt").string());
+  QTest::mouseClick(test::Child<QToolButton>(main_, "SpeedButton1"), Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(dir_ / "report.txt"));
+  for (const char* earlier : {"report.txt", "out.csv"}) {
+    QString offered = QStringLiteral("not seen");
+    test::AnswerFileDialog((dir_ / "out.csv").string(), [&](QFileDialog& dialog) {
+      offered = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    });
+    QTest::mouseClick(test::Child<QToolButton>(dialog_, "SpeedButton2"), Qt::LeftButton);
+    EXPECT_EQ(offered, QString()) << "after " << earlier;
+  }
 }
 
 TEST_F(CsvReportDialog, RunWritesTheFilesThenPutsTheDialogBack) {
