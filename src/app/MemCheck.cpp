@@ -1,9 +1,13 @@
 #include "MemCheck.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -131,28 +135,55 @@ int32_t KeptBlockCount() noexcept { return keptCount.load(); }
 
 namespace {
 
-// The threads of the process, from its task folder; -1 when the folder cannot be read.
-int32_t ThreadCount() noexcept {
+// Whether the thread `id` of this process is named `name`; a thread that has just ended has no
+// name to read and does not match.
+bool ThreadNamed(const char* id, const char* name) noexcept {
+  char path[64];
+  if (std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", id) >= static_cast<int>(sizeof path))
+    return false;
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char comm[32];
+  const ssize_t length = read(file, comm, sizeof comm - 1);
+  close(file);
+  if (length <= 0) return false;
+  comm[length] = '\0';
+  if (comm[length - 1] == '\n') comm[length - 1] = '\0';
+  return std::strcmp(comm, name) == 0;
+}
+
+// The threads of the process (all of them when `name` is null, else those named so), from its
+// task folder; -1 when the folder cannot be read.
+int32_t ThreadCount(const char* name) noexcept {
   DIR* tasks = opendir("/proc/self/task");
   if (tasks == nullptr) return -1;
   int32_t count = 0;
   while (const dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] != '.') ++count;
+    if (entry->d_name[0] != '.' && (name == nullptr || ThreadNamed(entry->d_name, name))) ++count;
   }
   closedir(tasks);
   return count;
 }
 
-}  // namespace
-
-bool WaitUntilOnlyThread(int32_t timeoutMs) noexcept {
+// Polls every millisecond until ThreadCount(name) is `wanted`, for at most `timeoutMs`.
+bool WaitForThreadCount(const char* name, int32_t wanted, int32_t timeoutMs) noexcept {
   constexpr timespec kPause{0, 1000000};  // 1 ms
   for (int32_t waited = 0;; ++waited) {
-    const int32_t threads = ThreadCount();
-    if (threads == 1) return true;
+    const int32_t threads = ThreadCount(name);
+    if (threads == wanted) return true;
     if (threads < 0 || waited >= timeoutMs) return false;
     nanosleep(&kPause, nullptr);
   }
+}
+
+}  // namespace
+
+bool WaitUntilOnlyThread(int32_t timeoutMs) noexcept {
+  return WaitForThreadCount(nullptr, 1, timeoutMs);
+}
+
+bool WaitUntilNoThreadNamed(const char* name, int32_t timeoutMs) noexcept {
+  return WaitForThreadCount(name, 0, timeoutMs);
 }
 
 std::string IntToDecimal(int32_t value) {

@@ -85,4 +85,8 @@ int32_t KeptBlockCount() noexcept;
 // Uses the C library only (it runs when everything else has shut down).
 bool WaitUntilOnlyThread(int32_t timeoutMs) noexcept;
 
+// Waits until no thread of the process has the name `name` (at most 15 bytes, as the system
+// keeps it), or `timeoutMs` has passed; true when none is left.
+bool WaitUntilNoThreadNamed(const char* name, int32_t timeoutMs) noexcept;
+
 }  // namespace folioscope

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -123,6 +124,20 @@ void StartEndingThreadForTest() {
   }).detach();
 }
 
+void StartSlowPooledThreadForTest() {
+  if (Environment("FOLIOSCOPE_TEST_SLOW_POOLED_THREAD").isEmpty()) return;
+  // A worker of the toolkit's thread pool whose way out takes a while: its thread-local
+  // objects are destroyed before the toolkit's own thread data is released.
+  struct TSlowExit {
+    ~TSlowExit() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+    void Touch() {}
+  };
+  QThreadPool::globalInstance()->start([] {
+    thread_local TSlowExit slowExit;
+    slowExit.Touch();
+  });
+}
+
 void CloseMessageBoxesForTest() {
   if (Environment("FOLIOSCOPE_TEST_CLOSE_BOXES").isEmpty()) return;
   auto* timer = new QTimer(QCoreApplication::instance());
@@ -145,6 +160,7 @@ namespace folioscope {
 void StartTestScript(TfrmMain&, TfrmCsvReport&) {}
 void LeakBlocksForTest() {}
 void StartEndingThreadForTest() {}
+void StartSlowPooledThreadForTest() {}
 void CloseMessageBoxesForTest() {}
 
 }  // namespace folioscope

@@ -10,6 +10,8 @@
 //   FOLIOSCOPE_TEST_LEAK_BLOCKS  this many blocks are allocated and never released
 //   FOLIOSCOPE_TEST_ENDING_THREAD a thread holding one block is started; it ends a moment after
 //                                the exit handlers have begun, releasing its block on its way
+//   FOLIOSCOPE_TEST_SLOW_POOLED_THREAD a task runs on the toolkit's thread pool, whose worker
+//                                then takes 300 ms to end when the pool ends it
 //   FOLIOSCOPE_TEST_CLOSE_BOXES  every message box writes "caption: text" (UTF-8) to standard
 //                                error and is closed as if OK were pressed
 //   FOLIOSCOPE_TEST_PRINT_COUNT  the final check writes the count it sees to standard error
@@ -23,6 +25,7 @@ class TfrmCsvReport;
 void StartTestScript(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport);
 void LeakBlocksForTest();
 void StartEndingThreadForTest();
+void StartSlowPooledThreadForTest();
 void CloseMessageBoxesForTest();
 
 }  // namespace folioscope

@@ -30,6 +30,10 @@
 namespace folioscope {
 namespace {
 
+// The name the toolkit gives the workers of its thread pools, and how long they may take to end.
+constexpr char kPooledThreadName[] = "Thread (pooled)";
+constexpr int32_t kPooledThreadsEndingMs = 5000;
+
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -110,6 +114,7 @@ int RunApplication(int argc, char* argv[]) {
   CloseMessageBoxesForTest();
   LeakBlocksForTest();
   StartEndingThreadForTest();
+  StartSlowPooledThreadForTest();
 
   TfrmMain frmMain;
   TfrmProg frmProg;
@@ -127,5 +132,12 @@ int main(int argc, char* argv[]) {
   using namespace folioscope;
   if (IsLeakWarningProcess(argc, argv)) return RunLeakWarningProcess(argc, argv);
   if (!DisplayAvailable()) return RunCommandLineHelp();
-  return RunApplication(argc, argv);
+  const int exitCode = RunApplication(argc, argv);
+  // The application object ended the toolkit's thread pools (painting hands large fills to
+  // one): their workers were joined, but each releases its thread data (a counted block) in
+  // its own thread-exit handler, a moment later. Once main returns, the toolkit's exit handlers
+  // delete the key those handlers hang on, and a worker not yet gone would keep its block for
+  // ever: now and then a clean session reported "1". So the workers are let go first.
+  WaitUntilNoThreadNamed(kPooledThreadName, kPooledThreadsEndingMs);
+  return exitCode;
 }

@@ -131,6 +131,17 @@ TEST_F(GuiProgram, AThreadEndingDuringShutdownIsWaitedFor) {
   EXPECT_FALSE(Contains(outcome.err, "メモリーリークエラー")) << outcome.err;
 }
 
+// The toolkit's pooled workers release their thread data on their way out, after the pool
+// has joined them; a worker still on its way when main returned lost that block for good (its
+// key is deleted by the toolkit's exit handlers), and a clean session now and then ended with
+// "1". A worker that takes its time shows it every time.
+TEST_F(GuiProgram, APooledWorkerEndingSlowlyIsWaitedForBeforeTheToolkitEnds) {
+  const Outcome outcome = RunSession("close", {{"FOLIOSCOPE_TEST_SLOW_POOLED_THREAD", "1"}});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+  EXPECT_FALSE(Contains(outcome.err, "メモリーリークエラー")) << outcome.err;
+}
+
 TEST_F(GuiProgram, BlocksLeakedOnPurposeAreReportedWithTheirCount) {
   for (const char* count : {"1", "3"}) {
     // In a sanitizer build the sanitizer's own leak check would fail the program for the block
