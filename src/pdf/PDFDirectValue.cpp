@@ -280,7 +280,7 @@ bool ReadReferenceTail(TStream& stream, TLexer& lexer, int64_t& generation) {
 const TDirectValue* TDirectValue::Find(std::string_view key) const {
   if (Type != TDirectType::Dictionary) return nullptr;
   for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
-    if (it->first == key) return &it->second;
+    if (it->Key == key) return &it->Value;
   }
   return nullptr;
 }
@@ -350,7 +350,7 @@ bool ReadDirectValue(TStream& stream, TDirectValue& value, size_t limit) {
     if (top.Value.Is(TDirectType::Array)) {
       top.Value.Items.push_back(std::move(done));
     } else {
-      top.Value.Entries.emplace_back(std::move(top.Key), std::move(done));
+      top.Value.Entries.push_back({std::move(top.Key), std::move(done)});
       top.HasKey = false;
     }
   }

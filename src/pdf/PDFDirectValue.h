@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "Stream.h"
@@ -18,6 +17,8 @@
 namespace folioscope {
 
 enum class TDirectType { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference };
+
+struct TDirectEntry;
 
 struct TDirectValue {
   TDirectType Type = TDirectType::Null;
@@ -30,8 +31,8 @@ struct TDirectValue {
   std::string Text;
   // Array: the items in order.
   std::vector<TDirectValue> Items;
-  // Dictionary: key ("/" and decoded name) and value pairs in file order.
-  std::vector<std::pair<std::string, TDirectValue>> Entries;
+  // Dictionary: the entries in file order.
+  std::vector<TDirectEntry> Entries;
 
   bool Is(TDirectType type) const { return Type == type; }
   // The value of `key` ("/Root") in a dictionary; the last one when the key is repeated; null
@@ -42,6 +43,13 @@ struct TDirectValue {
   bool FindInteger(std::string_view key, int64_t low, int64_t high, int64_t& value) const;
   // True when the value is the name `name` ("/XRef").
   bool IsName(std::string_view name) const { return Type == TDirectType::Name && Text == name; }
+};
+
+// One entry of a dictionary. (A struct of its own, not a std::pair: a pair of an incomplete
+// type inside TDirectValue does not compile everywhere.)
+struct TDirectEntry {
+  std::string Key;  // "/" and the decoded name
+  TDirectValue Value;
 };
 
 // At most this many values (each item, key and value counts) are read into one tree, so that a

@@ -36,7 +36,7 @@ std::string Show(const TDirectValue& v) {
       return out + "]";
     case TDirectType::Dictionary:
       out = "<<";
-      for (const auto& [key, value] : v.Entries) out += " " + key + " " + Show(value);
+      for (const auto& entry : v.Entries) out += " " + entry.Key + " " + Show(entry.Value);
       return out + " >>";
   }
   return "?";
