@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for a bounded time, each from a work copy of its
 # seed corpus (fuzz/seeds/<name>/) and of the crashes found so far (fuzz/crashes/<name>/).
-# The analyzer gets SECONDS, every other target a quarter of it. Any crash, leak, timeout
+# The analyzer gets SECONDS, the stream decoders (stream_data, decrypt) a sixth of it, every
+# other target a quarter. Any crash, leak, timeout
 # (10 s per input), out-of-memory (2 GiB) or sanitizer report fails the run; the input that
 # caused it is kept in BUILD_DIR/fuzz-work/<name>/artifacts/.
 # Usage: fuzz/run-all.sh BUILD_DIR SECONDS
@@ -25,11 +26,12 @@ failed=()
 for target in "${targets[@]}"; do
   name="$(basename "$target")"
   name="${name#fuzz_}"
-  if [ "$name" = analyst ]; then
-    budget="$seconds"
-  else
-    budget=$(( (seconds + 3) / 4 ))
-  fi
+  case "$name" in
+    analyst) budget="$seconds" ;;
+    # The stream decoders are small and quick per input: a sixth covers them.
+    stream_data|decrypt) budget=$(( (seconds + 5) / 6 )) ;;
+    *) budget=$(( (seconds + 3) / 4 )) ;;
+  esac
   work="$build_dir/fuzz-work/$name"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
