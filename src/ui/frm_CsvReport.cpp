@@ -214,7 +214,8 @@ void TfrmCsvReport::SpeedButton4Click() { close(); }
 
 void TfrmCsvReport::RunCsvReport(const std::string& folder, const std::string& outputPath,
                                  bool includeSubfolders) {
-  ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, cancelRequested_, progress_);
+  ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, cancelRequested_, progress_,
+                             mainWindow_.ModernReading());
 }
 
 void TfrmCsvReport::FormClose() { mainWindow_.setEnabled(true); }

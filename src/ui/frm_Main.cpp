@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include <system_error>
 
 #include "CodePage932.h"
+#include "Convert.h"
 #include "DialogEx.h"
 #include "DocumentReport.h"
 #include "ErrorHandler.h"
@@ -42,6 +44,14 @@ constexpr std::string_view kBookmarkCount = "しおりの数 : ";
 constexpr std::string_view kPdfFilter = "PDF - Portable Document Format|*.pdf";
 constexpr std::string_view kTextFilter = "TXT - テキストファイル|*.txt";
 constexpr std::string_view kCsvFilter = "CSV - CSVファイル|*.csv";
+
+// Shown in the status bars when a newer file was refused while only the older forms are read.
+constexpr std::string_view kModernNotice =
+    "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。";
+
+// The reading mode in the INI file, in a section of its own.
+constexpr char kReadingSection[] = "Reading";
+constexpr char kModernKey[] = "Modern";
 
 // The placement in the INI file.
 constexpr char kSection[] = "frmMain";
@@ -113,6 +123,34 @@ void TfrmMain::FormCreate() {
   saveDialog_->SetOverwritePrompt(true);
   setAcceptDrops(true);
   ReadPlacement();
+  ReadReadingMode();
+}
+
+void TfrmMain::ReadReadingMode() {
+  try {
+    const QSignalBlocker quiet(modernReadingAction_);  // reading it back writes nothing
+    modernReadingAction_->setChecked(
+        TIniFile(iniPath_).ReadInteger(kReadingSection, kModernKey, 0) != 0);
+  } catch (const std::exception&) {
+    MessageBoxes().Beep();
+  }
+}
+
+bool TfrmMain::ModernReading() const { return modernReadingAction_->isChecked(); }
+
+// Kept as soon as it is changed, so the batch dialog and the next start see it.
+void TfrmMain::Modern1Click() {
+  RunGuarded([&] {
+    TIniFile(iniPath_).WriteString(kReadingSection, kModernKey, ModernReading() ? "1" : "0");
+  });
+}
+
+// Whether a file that failed with the header version `version` was refused for that version
+// alone: 1.5 and later, read only with the option (the first and third bytes count).
+bool TfrmMain::RefusedForItsVersion(const std::string& version) const {
+  if (ModernReading() || version.size() < 3) return false;
+  const char digits[2] = {version[0], version[2]};
+  return StrToIntDef(std::string_view(digits, 2), 15) >= 15;
 }
 
 // Each value is applied as soon as it is read, so a failure keeps what came before it. Left
@@ -271,12 +309,23 @@ void TfrmMain::OpenPDFFile(const std::string& fileName) {
   SetCaption(std::string(MainCaption) + " - " + Utf8ToCp932(ExtractFileName(target)));
   analyst_.reset();
   analyst_ = std::make_unique<TPDFAnalyst>();
+  analyst_->SetModern(ModernReading());
+  // The analyzer forgets the version when it fails; its error observer still sees it.
+  std::string failedVersion;
+  analyst_->SetOnError([&failedVersion](TPDFAnalyst& failed) { failedVersion = failed.Version(); });
   reportMemo_->SetCp932Text({});
   bookmarkMemo_->SetCp932Text({});
   try {
     analyst_->LoadFromFile(target);
+    analyst_->SetOnError({});
   } catch (...) {
+    analyst_->SetOnError({});
     MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
+    // The user who meets the refusal of a newer file learns where the way out is.
+    if (RefusedForItsVersion(failedVersion)) {
+      reportStatusBar_->SetPanelText(0, Utf8ToCp932(kModernNotice));
+      bookmarkStatusBar_->SetPanelText(0, reportStatusBar_->PanelText(0));
+    }
     return;
   }
   if (analyst_->ObjectCount() == 0) return;

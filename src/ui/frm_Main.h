@@ -58,6 +58,11 @@ class TfrmMain : public QMainWindow {
   // "Error" box; a failure of the report leaves to the caller.
   void OpenPDFFile(const std::string& fileName);
 
+  // Whether the files of today (PDF 1.5 to 2.0, cross-reference and object streams, repair of
+  // damaged files) are read: the 設定 menu's checkable item, kept in the INI file under a
+  // section of its own. The next file opened and the next batch run follow it.
+  bool ModernReading() const;
+
   // The analyzer of the file shown last; null before the first file.
   const TPDFAnalyst* Analyst() const { return analyst_.get(); }
   const std::string& IniPath() const { return iniPath_; }
@@ -95,6 +100,7 @@ class TfrmMain : public QMainWindow {
   void SpeedButton4Click();
   void B1Click();
   void B2Click();
+  void Modern1Click();
   void CSVReport1Click();
   void Contents1Click();
   void GoHomeClick();
@@ -104,6 +110,8 @@ class TfrmMain : public QMainWindow {
   // Raises what the report builder raises; the memos are then left as they were.
   void ShowDocumentReport();
   void ReadPlacement();
+  void ReadReadingMode();
+  bool RefusedForItsVersion(const std::string& version) const;
   void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
   void CopyMemo(const TReportMemo& memo);
   void ShowHint(const QString& hint);
@@ -125,6 +133,7 @@ class TfrmMain : public QMainWindow {
   QAction* exitAction_ = nullptr;           // Exit1
   QAction* indentedModeAction_ = nullptr;   // B1
   QAction* csvModeAction_ = nullptr;        // B2
+  QAction* modernReadingAction_ = nullptr;  // Modern1
   QAction* csvReportAction_ = nullptr;      // CSVReport1
   QAction* readMeAction_ = nullptr;         // Contents1
   QAction* homePageAction_ = nullptr;       // GoHome

@@ -31,6 +31,10 @@ constexpr std::string_view kE1 = "設定(&E)";
 constexpr std::string_view kN2 = "しおり";
 constexpr std::string_view kB1 = "デフォルト";
 constexpr std::string_view kB2 = "CSV形式で読み込む";
+constexpr std::string_view kModern1 = "PDF 1.5 以降も読み込む";
+constexpr std::string_view kModern1Hint =
+    "PDF 1.5 から 2.0 の形式 (相互参照ストリーム、オブジェクトストリーム) も読み込む "
+    "(次に開くファイルと一括CSV変換から)";
 constexpr std::string_view kN7 = "おまけ";
 constexpr std::string_view kCSVReport1 = "【 CSV Report 】 文書情報の一括CSV変換";
 constexpr std::string_view kCSVReport1Hint = "文書情報の一括CSV変換";
@@ -99,6 +103,11 @@ void TfrmMain::CreateActions() {
   connect(indentedModeAction_, &QAction::triggered, this, [this] { B1Click(); });
   connect(csvModeAction_, &QAction::triggered, this, [this] { B2Click(); });
 
+  // Off by default: the program then reads what it always read, and nothing else.
+  modernReadingAction_ = NewAction(this, "Modern1", kModern1, kModern1Hint);
+  modernReadingAction_->setCheckable(true);
+  connect(modernReadingAction_, &QAction::toggled, this, [this] { Modern1Click(); });
+
   csvReportAction_ = NewAction(this, "CSVReport1", kCSVReport1, kCSVReport1Hint);
   connect(csvReportAction_, &QAction::triggered, this, [this] { CSVReport1Click(); });
 
@@ -123,6 +132,7 @@ void TfrmMain::CreateMenu() {
   n2->addAction(indentedModeAction_);
   n2->addAction(csvModeAction_);
   e1->addMenu(n2);
+  e1->addAction(modernReadingAction_);
 
   QMenu* n7 = NewMenu(this, "N7", kN7);
   n7->addAction(csvReportAction_);

@@ -320,6 +320,28 @@ TEST_F(CsvReportDialog, StopWhileAnalysingWritesWhatWasGathered) {
   }
 }
 
+// The main window's reading mode reaches the run: a file whose object table points beside its
+// objects is refused by the older reading and read by the newer one, which rebuilds the table.
+TEST_F(CsvReportDialog, TheRunReadsAsTheMainWindowsReadingModeSays) {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Entry(2, 3);  // not where object 2 is
+  pdf.Finish("/Size 4 /Root 1 0 R");
+  const fs::path folder = dir_ / "damaged";
+  fs::create_directories(folder);
+  std::ofstream(folder / "d.pdf", std::ios::binary) << pdf.Bytes();
+  for (bool modern : {false, true}) {
+    if (modern != main_.ModernReading()) test::Child<QAction>(main_, "Modern1")->trigger();
+    const fs::path csv = dir_ / (modern ? "modern.csv" : "default.csv");
+    ChooseFolder(folder);
+    ChooseOutput(csv);
+    Run();
+    EXPECT_EQ(LineCount(csv), modern ? 1 : 0) << modern;
+  }
+}
+
 TEST_F(CsvReportDialog, EscapePressedBeforeTheRunDoesNotStopIt) {
   ChooseFolder(ThreeDocuments());
   ChooseOutput(dir_ / "out.csv");

@@ -285,6 +285,56 @@ TEST(MainWindowHints, TheCountPanelKeepsTheRightmostHundredPixels) {
   }
 }
 
+// A document written as the specification's older forms are, with a header of `version`.
+std::string DocumentOfVersion(const std::string& version) {
+  test::PdfBuilder pdf(version);
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Finish("/Size 4 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
+TEST(MainWindowReadingMode, OffByDefaultKeptInItsOwnSectionAndUsedByTheNextFile) {
+  Window w;
+  auto& modern = w.Find<QAction>("Modern1");
+  EXPECT_TRUE(modern.isCheckable());
+  EXPECT_FALSE(modern.isChecked());
+  EXPECT_FALSE(w.frm.ModernReading());
+  EXPECT_EQ(modern.text(), QStringLiteral("PDF 1.5 以降も読み込む"));
+  EXPECT_FALSE(modern.statusTip().isEmpty());
+  EXPECT_TRUE(w.Find<QMenu>("E1").actions().contains(&modern));
+
+  // Refused as before, and the status bars say where the way out is.
+  w.Open("new.pdf", DocumentOfVersion("1.7"));
+  ASSERT_EQ(w.boxes.boxes.size(), 1u);
+  EXPECT_EQ(w.boxes.boxes[0].text, Utf8ToCp932("このファイルは破損しているか対応できない形式です。"));
+  const std::string notice = Utf8ToCp932(
+      "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。");
+  EXPECT_EQ(w.Bar(1).PanelText(0), notice);
+  EXPECT_EQ(w.Bar(2).PanelText(0), notice);
+  EXPECT_FALSE(w.frm.Analyst()->Modern());
+  // A file refused for another reason says nothing of the option.
+  w.Bar(1).SetPanelText(0, "old");
+  w.Open("bad.pdf", "%PDF-1.4\nnot a document\n");
+  EXPECT_EQ(w.Bar(1).PanelText(0), "old");
+
+  modern.trigger();
+  EXPECT_TRUE(w.frm.ModernReading());
+  const std::string ini = (w.dir / "folioscope.ini").string();
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Reading", "Modern", -1), 1);
+  w.Open("again.pdf", DocumentOfVersion("1.4"));
+  EXPECT_TRUE(w.frm.Analyst()->Modern());
+
+  {  // the next start reads it back
+    TfrmMain next(nullptr, ini);
+    EXPECT_TRUE(next.ModernReading());
+    next.findChild<QAction*>(QStringLiteral("Modern1"))->trigger();
+  }
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Reading", "Modern", -1), 0);
+  EXPECT_FALSE(TfrmMain(nullptr, ini).ModernReading());
+}
+
 // Collects what the window asks the desktop to open.
 class OpenedUrls : public QObject {
   Q_OBJECT
