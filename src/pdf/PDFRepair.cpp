@@ -1,13 +1,17 @@
-// The repair scan: one pass over the file's bytes with a small lexer of its own. Unlike the
-// analyzer's token scanner it treats every PDF white-space byte as blank and never raises,
-// because it reads files that are known to be damaged. Each byte is read once, apart from the
-// few bytes looked at again after a keyword, so the time is linear in the file's size.
+// The repair scan: one pass over the file's bytes. Unlike the analyzer's token scanner it
+// treats every PDF white-space byte as blank and never raises, because it reads files that are
+// known to be damaged. Most bytes matter to it only as "not the start of anything", so the
+// main loop passes over them by a table and stops only at the bytes that can begin a string,
+// a comment, a dictionary, a name or one of the keywords it looks for. Each byte is read once,
+// apart from the few bytes looked at again around a keyword, so the time is linear in the
+// file's size.
 #include "PDFRepair.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -24,13 +28,16 @@ namespace {
 // The PDF Reference's limits on object numbers and generations (appendix C).
 constexpr int64_t kMaxObjectNumber = 8388606;
 constexpr int64_t kMaxGeneration = 65535;
-// Names and keywords longer than this are none the scan looks for; they are read to their end
-// but not kept.
-constexpr size_t kWordLimit = 16;
+// Names longer than this are none the scan looks for; they are read to their end but not kept.
+constexpr size_t kNameLimit = 16;
 // Integers of more digits are no object number, generation or length the scan could use.
 constexpr int kMaxDigits = 12;
+// How far back from "obj" its number and generation are looked for.
+constexpr size_t kHeaderLookBehind = 48;
 
-enum class ByteClass : uint8_t { Regular, Blank, Delimiter };
+// Regular bytes make up names, numbers and keywords; Start bytes are the regular bytes that
+// can begin a keyword the scan looks for. The main loop stops at Delimiter and Start bytes.
+enum class ByteClass : uint8_t { Regular, Blank, Delimiter, Start };
 
 constexpr std::array<ByteClass, 256> MakeClasses() {
   std::array<ByteClass, 256> classes{};
@@ -39,26 +46,114 @@ constexpr std::array<ByteClass, 256> MakeClasses() {
   for (const char b : std::string_view("()<>[]{}/%")) {
     classes[static_cast<uint8_t>(b)] = ByteClass::Delimiter;
   }
+  // "endobj", "obj", "stream", "startxref", "trailer", "xref".
+  for (const char b : std::string_view("eostx")) classes[static_cast<uint8_t>(b)] = ByteClass::Start;
   return classes;
 }
 constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
 
-bool IsRegular(int b) { return b >= 0 && kClasses[static_cast<size_t>(b)] == ByteClass::Regular; }
+bool IsRegular(int b) {
+  return b >= 0 && (kClasses[static_cast<size_t>(b)] == ByteClass::Regular ||
+                    kClasses[static_cast<size_t>(b)] == ByteClass::Start);
+}
 bool IsBlank(int b) { return b >= 0 && kClasses[static_cast<size_t>(b)] == ByteClass::Blank; }
+bool IsDigit(int b) { return b >= '0' && b <= '9'; }
 bool IsHexOrBlank(int b) {
-  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || IsBlank(b);
+  return IsDigit(b) || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || IsBlank(b);
 }
 
-enum class TokenKind : uint8_t { Integer, Name, Keyword, DictOpen, DictClose, Other };
+// A forward reader over a stream in large blocks, for the scan's hot loops: bytes are taken
+// from a buffer of its own through a pointer, with no call per byte. Up to kKeep bytes before
+// the position stay in the buffer at every refill, for the look behind a keyword.
+class ByteCursor {
+ public:
+  static constexpr size_t kKeep = 64;
 
-struct Token {
-  TokenKind kind = TokenKind::Other;
-  int64_t value = 0;  // an Integer's value
-  int64_t start = 0;  // where the token begins
+  explicit ByteCursor(TStream& stream)
+      : stream_(stream), buffer_(new uint8_t[kCapacity]), p_(buffer_.get()), end_(p_) {}
+
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (p_ < end_ || Ensure(1)) return *p_++;
+    return -1;
+  }
+  // The next byte, not consumed, or -1 at the end.
+  int Peek() { return p_ < end_ || Ensure(1) ? *p_ : -1; }
+  // The byte `back` bytes before the position (1 is the last byte read), or -1 when it is
+  // not in the buffer any more (at most kKeep bytes back are sure to be).
+  int Behind(size_t back) const {
+    return static_cast<size_t>(p_ - buffer_.get()) >= back ? *(p_ - back) : -1;
+  }
+  int64_t Position() const { return base_ + (p_ - buffer_.get()); }
+  void SetPosition(int64_t position) {
+    if (position >= base_ && position <= base_ + (end_ - buffer_.get())) {
+      p_ = buffer_.get() + (position - base_);
+      return;
+    }
+    // Far away: start the buffer a little before the position, for the look behind.
+    base_ = std::max<int64_t>(0, position - static_cast<int64_t>(kKeep));
+    p_ = end_ = buffer_.get();
+    const auto lead = static_cast<size_t>(position - base_);
+    if (!Ensure(lead + 1) || static_cast<size_t>(end_ - p_) < lead) {
+      base_ = position;
+      p_ = end_ = buffer_.get();
+      return;
+    }
+    p_ += lead;
+  }
+  // True, with the position after it, when `keyword` stands at the position; otherwise the
+  // position is unchanged.
+  bool Match(std::string_view keyword) {
+    if (!Ensure(keyword.size()) || std::memcmp(p_, keyword.data(), keyword.size()) != 0) {
+      return false;
+    }
+    p_ += keyword.size();
+    return true;
+  }
+  // Passes over the bytes for which `accept` holds, handing each to `take`.
+  template <typename Accept, typename Take>
+  void TakeWhile(Accept accept, Take take) {
+    for (;;) {
+      while (p_ < end_ && accept(*p_)) take(*p_++);
+      if (p_ < end_ || !Ensure(1)) return;
+    }
+  }
+  template <typename Accept>
+  void SkipWhile(Accept accept) {
+    TakeWhile(accept, [](uint8_t) {});
+  }
+
+ private:
+  // Large enough to make the calls into the stream few, small enough to cost little memory.
+  static constexpr size_t kCapacity = size_t{128} << 10;
+
+  // Makes `count` bytes (count <= kKeep) available at the position; false when the stream
+  // ends first.
+  bool Ensure(size_t count) {
+    if (static_cast<size_t>(end_ - p_) >= count) return true;
+    uint8_t* const start = buffer_.get();
+    const size_t keep = std::min<size_t>(kKeep, static_cast<size_t>(p_ - start));
+    uint8_t* const from = p_ - keep;
+    const auto kept = static_cast<size_t>(end_ - from);
+    std::memmove(start, from, kept);
+    base_ += from - start;
+    p_ = start + keep;
+    end_ = start + kept;
+    while (static_cast<size_t>(end_ - p_) < count) {
+      stream_.SetPosition(base_ + (end_ - start));
+      const size_t got = stream_.Read(end_, kCapacity - static_cast<size_t>(end_ - start));
+      if (got == 0) return false;
+      end_ += got;
+    }
+    return true;
+  }
+
+  TStream& stream_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint8_t* p_;
+  uint8_t* end_;
+  int64_t base_ = 0;  // the stream position of buffer_[0]
 };
-
-// The keys of a dictionary that the scan reads.
-enum class Key : uint8_t { None, Type, Root, Info, Encrypt, Length, Other };
 
 // The values of /Type that the scan reads; one byte per object number remembers them.
 enum ObjectMark : uint8_t { kMarkNone = 0, kMarkCatalog = 1, kMarkObjectStream = 2 };
@@ -66,8 +161,6 @@ enum class TypeName : uint8_t { None, Catalog, ObjectStream, XRef, Other };
 
 // What the outermost dictionary of an object or trailer said.
 struct DictionaryFacts {
-  Key pending = Key::None;  // the key whose value is being read
-  int valueTokens = 0;      // tokens of that value read so far
   TypeName type = TypeName::None;
   int32_t root = -1;
   int32_t info = -1;
@@ -86,52 +179,59 @@ struct TrailerFacts {
 
 class RepairScanner {
  public:
-  explicit RepairScanner(TStream& stream) : stream_(stream) {}
+  explicit RepairScanner(TStream& stream) : stream_(stream), cursor_(stream) {}
   TRepairScan Run();
 
  private:
   enum class Context : uint8_t { None, Object, TrailerKeyword, Trailer };
 
-  // Lexing. Each Skip/Read function is called after the byte that begins its item.
+  // Lexing. Each function is called after the byte that begins its item.
   void SkipComment();
   void SkipLiteralString();
   void SkipHexString();
-  // Reads the rest of a name or word into word_ (kept only up to kWordLimit bytes).
-  void ReadWord(int first);
-  bool WordIs(std::string_view text) const { return !wordTooLong_ && word_ == text; }
-
-  // Tokens.
-  void Push(TokenKind kind, int64_t start, int64_t value = 0);
-  void OnWord(int64_t start);
-  void OnName(int64_t start);
-  void OnKeyword(int64_t start);
-  void OnDictionaryOpen(int64_t start);
-  void OnDictionaryClose(int64_t start);
-  void OnValueToken();
+  // Reads a name after its "/" into name_ (kept only up to kNameLimit bytes).
+  void ReadName();
+  bool NameIs(std::string_view text) const {
+    return !nameTooLong_ && std::string_view(name_, nameLength_) == text;
+  }
+  // An unsigned integer after optional blanks; -1, with only the blanks consumed, when none.
+  int64_t ReadInteger();
+  // After a key: a reference "N G R", giving N; -1 when the value is something else.
+  int32_t ReadReference();
+  // True when the byte before `keywordStart` and the byte at the position end a word.
+  bool IsWholeWord(size_t keywordLength);
+  // Called at a Start byte (already read): handles the keyword that begins there, if any.
+  void OnStartByte(int b);
+  // Called after "obj": the number and generation before it, read backwards, when they are
+  // there and within the limits.
+  void OnObjKeyword();
 
   // Structure.
+  void OnKey();
+  void OnDictionaryOpen(int64_t start);
+  void OnDictionaryClose();
   void OnHeader(int64_t number, int64_t start);
   void EndObject();
   void AbandonTrailer();
   void KeepTrailer(const DictionaryFacts& facts, int64_t position, int32_t streamID);
   // After "stream": passes over the data, by the dictionary's /Length when "endstream"
-  // stands there, otherwise up to the first "endstream" (the stream is left after it) or
-  // "endobj" (the stream is left at it, so that it ends the object), or the file's end.
+  // stands there, otherwise up to the first "endstream" (the position is left after it) or
+  // "endobj" (left at it, so that it ends the object), or the file's end.
   void SkipStreamData();
-  // True, with the stream after the keyword, when `keyword` stands at the stream's position;
-  // otherwise the position is unchanged.
-  bool Match(std::string_view keyword);
-  // True when the byte at the stream's position ends a word (or there is none); not consumed.
-  bool EndsWord();
+  bool EndsWord() { return !IsRegular(cursor_.Peek()); }
+  bool InDictionary() const {
+    return depth_ == 1 && (context_ == Context::Object || context_ == Context::Trailer);
+  }
 
   TStream& stream_;
+  ByteCursor cursor_;
   TRepairScan result_;
   std::vector<uint8_t> marks_;  // ObjectMark by object number, of the definition that wins
+  size_t tableSize_ = 0;        // highest number found + 1; Offsets grows ahead of it
 
-  std::string word_;
-  bool wordTooLong_ = false;
-  Token last_;    // the token before the current one
-  Token before_;  // the token before last_
+  char name_[kNameLimit] = {};
+  size_t nameLength_ = 0;
+  bool nameTooLong_ = false;
 
   Context context_ = Context::None;
   int depth_ = 0;  // dictionary nesting inside the current object or trailer
@@ -147,10 +247,7 @@ class RepairScanner {
 // ---- lexing ----
 
 void RepairScanner::SkipComment() {
-  for (;;) {
-    const int b = stream_.ReadByte();
-    if (b < 0 || b == '\n' || b == '\r') return;
-  }
+  cursor_.SkipWhile([](uint8_t b) { return b != '\n' && b != '\r'; });
 }
 
 void RepairScanner::SkipLiteralString() {
@@ -159,176 +256,174 @@ void RepairScanner::SkipLiteralString() {
   // no sound string has one, and the object it belongs to ends there anyway.
   int depth = 1;
   for (;;) {
-    const int b = stream_.ReadByte();
+    cursor_.SkipWhile(
+        [](uint8_t b) { return b != '\\' && b != '(' && b != ')' && b != '\n' && b != '\r'; });
+    const int b = cursor_.Next();
     if (b < 0) return;
     if (b == '\\') {
-      if (stream_.ReadByte() < 0) return;
+      if (cursor_.Next() < 0) return;
     } else if (b == '(') {
       ++depth;
     } else if (b == ')') {
       if (--depth == 0) return;
-    } else if (b == '\n' || b == '\r') {
-      const int64_t lineStart = stream_.Position();
-      if (Match("endobj")) {
-        stream_.SetPosition(lineStart);
-        return;
-      }
+    } else if (cursor_.Match("endobj")) {
+      cursor_.SetPosition(cursor_.Position() - 6);
+      return;
     }
   }
 }
 
 void RepairScanner::SkipHexString() {
   // Only hexadecimal digits and blanks belong to it; any other byte ends it unconsumed.
-  for (;;) {
-    const int b = stream_.ReadByte();
-    if (b < 0 || b == '>') return;
-    if (!IsHexOrBlank(b)) {
-      stream_.Seek(-1);
-      return;
-    }
-  }
+  cursor_.SkipWhile([](uint8_t b) { return IsHexOrBlank(b); });
+  if (cursor_.Peek() == '>') cursor_.Next();
 }
 
-void RepairScanner::ReadWord(int first) {
-  word_.clear();
-  wordTooLong_ = false;
-  if (first >= 0) word_.push_back(static_cast<char>(first));
-  for (;;) {
-    const int b = stream_.ReadByte();
-    if (!IsRegular(b)) {
-      if (b >= 0) stream_.Seek(-1);
-      return;
-    }
-    if (word_.size() < kWordLimit) {
-      word_.push_back(static_cast<char>(b));
-    } else {
-      wordTooLong_ = true;
-    }
-  }
+void RepairScanner::ReadName() {
+  nameLength_ = 0;
+  nameTooLong_ = false;
+  cursor_.TakeWhile([](uint8_t b) { return IsRegular(b); },
+                    [this](uint8_t b) {
+                      if (nameLength_ < kNameLimit) {
+                        name_[nameLength_++] = static_cast<char>(b);
+                      } else {
+                        nameTooLong_ = true;
+                      }
+                    });
 }
 
-bool RepairScanner::Match(std::string_view keyword) {
-  const int64_t start = stream_.Position();
-  for (const char c : keyword) {
-    if (stream_.ReadByte() != static_cast<uint8_t>(c)) {
-      stream_.SetPosition(start);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool RepairScanner::EndsWord() {
-  const int b = stream_.ReadByte();
-  if (b < 0) return true;
-  stream_.Seek(-1);
-  return !IsRegular(b);
-}
-
-// ---- tokens ----
-
-void RepairScanner::Push(TokenKind kind, int64_t start, int64_t value) {
-  // "trailer" must be followed at once by its dictionary.
-  if (context_ == Context::TrailerKeyword && kind != TokenKind::DictOpen) {
-    context_ = Context::None;
-  }
-  before_ = last_;
-  last_ = Token{kind, value, start};
-}
-
-void RepairScanner::OnValueToken() {
-  if (depth_ == 1 && facts_.pending != Key::None) ++facts_.valueTokens;
-}
-
-void RepairScanner::OnWord(int64_t start) {
-  // An unsigned integer of a few digits, or a keyword; signed and real numbers are neither.
-  const bool digits = !wordTooLong_ && !word_.empty() && word_.size() <= kMaxDigits &&
-                      std::all_of(word_.begin(), word_.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) {
-    OnKeyword(start);
-    return;
-  }
+int64_t RepairScanner::ReadInteger() {
+  cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+  int digits = 0;
   int64_t value = 0;
-  for (const char c : word_) value = value * 10 + (c - '0');
-  OnValueToken();
-  if (depth_ == 1 && facts_.pending == Key::Length && facts_.valueTokens == 1) {
-    facts_.length = value;
-  }
-  Push(TokenKind::Integer, start, value);
+  cursor_.TakeWhile([](uint8_t b) { return IsDigit(b); },
+                    [&](uint8_t b) {
+                      if (++digits <= kMaxDigits) value = value * 10 + (b - '0');
+                    });
+  if (digits == 0 || digits > kMaxDigits || !EndsWord()) return -1;
+  return value;
 }
 
-void RepairScanner::OnName(int64_t start) {
-  // A name at the outermost level is a key, except the value of /Type.
-  if (depth_ == 1 && (context_ == Context::Object || context_ == Context::Trailer)) {
-    if (facts_.pending == Key::Type && facts_.valueTokens == 0) {
-      if (WordIs("Catalog")) {
-        facts_.type = TypeName::Catalog;
-      } else if (WordIs("ObjStm")) {
-        facts_.type = TypeName::ObjectStream;
-      } else if (WordIs("XRef")) {
-        facts_.type = TypeName::XRef;
-      } else {
-        facts_.type = TypeName::Other;
+int32_t RepairScanner::ReadReference() {
+  const int64_t number = ReadInteger();
+  if (number < 0 || number > kMaxObjectNumber || ReadInteger() < 0) return -1;
+  cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+  if (!cursor_.Match("R") || !EndsWord()) return -1;
+  return static_cast<int32_t>(number);
+}
+
+bool RepairScanner::IsWholeWord(size_t keywordLength) {
+  return !IsRegular(cursor_.Behind(keywordLength + 1)) && EndsWord();
+}
+
+void RepairScanner::OnStartByte(int b) {
+  // The byte is read; a keyword matches when its other bytes follow and it is a whole word.
+  if (b == 'e') {
+    if (cursor_.Match("ndobj") && IsWholeWord(6)) EndObject();
+  } else if (b == 'o') {
+    if (cursor_.Match("bj") && IsWholeWord(3)) OnObjKeyword();
+  } else if (b == 's') {
+    if (cursor_.Match("tream")) {
+      if (IsWholeWord(6) && context_ == Context::Object) {
+        SkipStreamData();
+        return;
       }
-      facts_.pending = Key::None;
+    } else if (cursor_.Match("tartxref") && IsWholeWord(9)) {
+      EndObject();
+      AbandonTrailer();
+    }
+  } else if (b == 't') {
+    if (cursor_.Match("railer") && IsWholeWord(7)) {
+      EndObject();
+      AbandonTrailer();
+      context_ = Context::TrailerKeyword;
+      return;
+    }
+  } else if (b == 'x') {
+    if (cursor_.Match("ref") && IsWholeWord(4)) {
+      EndObject();
+      AbandonTrailer();
+    }
+  }
+  // Whatever the word was, its remaining bytes are passed over; "trailer" must be followed at
+  // once by its dictionary.
+  cursor_.SkipWhile([](uint8_t c) { return IsRegular(c); });
+  if (context_ == Context::TrailerKeyword) context_ = Context::None;
+}
+
+void RepairScanner::OnObjKeyword() {
+  // Backwards from the byte before "obj": blanks, the generation, blanks, the number, and a
+  // byte that ends a word (or the buffer's start, which is at the file's start).
+  size_t back = 4;
+  auto skipBlanks = [&] {
+    while (back <= kHeaderLookBehind && IsBlank(cursor_.Behind(back))) ++back;
+  };
+  auto readDigits = [&](int64_t& value) {
+    int64_t scale = 1;
+    int digits = 0;
+    value = 0;
+    while (back <= kHeaderLookBehind && IsDigit(cursor_.Behind(back)) && digits < kMaxDigits) {
+      value += (cursor_.Behind(back) - '0') * scale;
+      scale *= 10;
+      ++digits;
+      ++back;
+    }
+    return digits > 0;
+  };
+  const size_t firstBlank = back;
+  skipBlanks();
+  if (back == firstBlank) return;
+  int64_t generation = 0;
+  int64_t number = 0;
+  if (!readDigits(generation)) return;
+  const size_t secondBlank = back;
+  skipBlanks();
+  if (back == secondBlank || !readDigits(number)) return;
+  if (back <= kHeaderLookBehind && IsRegular(cursor_.Behind(back))) return;
+  if (number > kMaxObjectNumber || generation > kMaxGeneration) return;
+  OnHeader(number, cursor_.Position() - static_cast<int64_t>(back) + 1);
+}
+
+// ---- structure ----
+
+void RepairScanner::OnKey() {
+  // A name in the outermost dictionary: a key, or the value of /Type, which is read here with
+  // its key. Other values are passed over by the main loop.
+  if (NameIs("Type")) {
+    cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+    if (!cursor_.Match("/")) return;
+    ReadName();
+    if (NameIs("Catalog")) {
+      facts_.type = TypeName::Catalog;
+    } else if (NameIs("ObjStm")) {
+      facts_.type = TypeName::ObjectStream;
+    } else if (NameIs("XRef")) {
+      facts_.type = TypeName::XRef;
     } else {
-      facts_.valueTokens = 0;
-      if (WordIs("Type")) {
-        facts_.pending = Key::Type;
-      } else if (WordIs("Root")) {
-        facts_.pending = Key::Root;
-      } else if (WordIs("Info")) {
-        facts_.pending = Key::Info;
-      } else if (WordIs("Encrypt")) {
-        facts_.pending = Key::Encrypt;
-        facts_.encrypted = true;
-      } else if (WordIs("Length")) {
-        facts_.pending = Key::Length;
-        facts_.length = -1;
-      } else {
-        facts_.pending = Key::Other;
+      facts_.type = TypeName::Other;
+    }
+  } else if (NameIs("Root")) {
+    facts_.root = ReadReference();
+  } else if (NameIs("Info")) {
+    facts_.info = ReadReference();
+  } else if (NameIs("Encrypt")) {
+    facts_.encrypted = true;
+    facts_.encryptID = ReadReference();
+  } else if (NameIs("Length")) {
+    // A direct length, unless a generation and "R" follow it.
+    facts_.length = ReadInteger();
+    if (facts_.length >= 0) {
+      const int64_t after = cursor_.Position();
+      if (ReadInteger() >= 0) {
+        cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+        if (cursor_.Match("R") && EndsWord()) {
+          facts_.length = -1;
+          return;
+        }
       }
+      cursor_.SetPosition(after);
     }
   }
-  Push(TokenKind::Name, start);
-}
-
-void RepairScanner::OnKeyword(int64_t start) {
-  const bool afterTwoIntegers =
-      last_.kind == TokenKind::Integer && before_.kind == TokenKind::Integer;
-  bool startsTrailer = false;
-  if (WordIs("obj")) {
-    if (afterTwoIntegers && before_.value <= kMaxObjectNumber && last_.value <= kMaxGeneration) {
-      OnHeader(before_.value, before_.start);
-    }
-  } else if (WordIs("R")) {
-    if (afterTwoIntegers && depth_ == 1) {
-      const auto number = static_cast<int32_t>(std::min(before_.value, kMaxObjectNumber + 1));
-      switch (facts_.pending) {
-        case Key::Root: facts_.root = number; break;
-        case Key::Info: facts_.info = number; break;
-        case Key::Encrypt: facts_.encryptID = number; break;
-        case Key::Length: facts_.length = -1; break;
-        default: break;
-      }
-      facts_.pending = Key::None;
-    }
-  } else if (WordIs("endobj")) {
-    EndObject();
-  } else if (WordIs("stream")) {
-    if (context_ == Context::Object) SkipStreamData();
-  } else if (WordIs("trailer")) {
-    EndObject();
-    AbandonTrailer();
-    startsTrailer = true;
-  } else if (WordIs("xref") || WordIs("startxref")) {
-    EndObject();
-    AbandonTrailer();
-  } else {
-    OnValueToken();
-  }
-  Push(TokenKind::Keyword, start);
-  if (startsTrailer) context_ = Context::TrailerKeyword;
 }
 
 void RepairScanner::OnDictionaryOpen(int64_t start) {
@@ -338,39 +433,32 @@ void RepairScanner::OnDictionaryOpen(int64_t start) {
     facts_ = DictionaryFacts{};
     depth_ = 0;
   }
-  if (context_ == Context::Object || context_ == Context::Trailer) {
-    OnValueToken();
-    ++depth_;
-  }
-  Push(TokenKind::DictOpen, start);
+  if (context_ == Context::Object || context_ == Context::Trailer) ++depth_;
 }
 
-void RepairScanner::OnDictionaryClose(int64_t start) {
-  if ((context_ == Context::Object || context_ == Context::Trailer) && depth_ > 0) {
-    --depth_;
-    if (depth_ == 1) facts_.pending = Key::None;  // a nested dictionary was the value
-    if (depth_ == 0) {
-      facts_.closed = true;
-      if (context_ == Context::Trailer) {
-        KeepTrailer(facts_, trailerStart_, -1);
-        context_ = Context::None;
-      }
-    }
+void RepairScanner::OnDictionaryClose() {
+  if ((context_ != Context::Object && context_ != Context::Trailer) || depth_ == 0) return;
+  if (--depth_ > 0) return;
+  facts_.closed = true;
+  if (context_ == Context::Trailer) {
+    KeepTrailer(facts_, trailerStart_, -1);
+    context_ = Context::None;
   }
-  Push(TokenKind::DictClose, start);
 }
-
-// ---- structure ----
 
 void RepairScanner::OnHeader(int64_t number, int64_t start) {
   EndObject();
   AbandonTrailer();
+  if (start > std::numeric_limits<int32_t>::max()) return;
   const auto n = static_cast<size_t>(number);
   if (n >= result_.Offsets.size()) {
-    result_.Offsets.resize(n + 1, -1);
-    marks_.resize(n + 1, kMarkNone);
+    // Grown ahead, so that a file of a million growing numbers costs no million resizes.
+    const size_t size = std::max(n + 1, std::min<size_t>(2 * result_.Offsets.size(), kMaxObjectNumber + 1));
+    result_.Offsets.resize(size, -1);
+    marks_.resize(size, kMarkNone);
   }
-  result_.Offsets[n] = start;
+  tableSize_ = std::max(tableSize_, n + 1);
+  result_.Offsets[n] = static_cast<int32_t>(start);
   marks_[n] = kMarkNone;
   ++result_.HeadersFound;
   context_ = Context::Object;
@@ -410,83 +498,75 @@ void RepairScanner::KeepTrailer(const DictionaryFacts& facts, int64_t position,
 
 void RepairScanner::SkipStreamData() {
   // The keyword's line end: CR LF or LF, also a lone CR or none, as damaged files have them.
-  const int first = stream_.ReadByte();
-  if (first == '\r') {
-    if (stream_.ReadByte() != '\n') stream_.Seek(-1);
-  } else if (first >= 0 && first != '\n') {
-    stream_.Seek(-1);
-  }
-  const int64_t dataStart = stream_.Position();
+  if (cursor_.Peek() == '\r') cursor_.Next();
+  if (cursor_.Peek() == '\n') cursor_.Next();
+  const int64_t dataStart = cursor_.Position();
 
   if (facts_.length >= 0 && facts_.length <= stream_.Size() - dataStart) {
-    stream_.SetPosition(dataStart + facts_.length);
-    int b = stream_.ReadByte();
-    while (IsBlank(b)) b = stream_.ReadByte();
-    if (b == 'e' && Match("ndstream") && EndsWord()) return;
-    stream_.SetPosition(dataStart);
+    cursor_.SetPosition(dataStart + facts_.length);
+    cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+    if (cursor_.Match("endstream") && EndsWord()) return;
+    cursor_.SetPosition(dataStart);
   }
 
   // /Length is missing, indirect or wrong: look for the keyword that ends the data (a whole
   // word: "endstreams" is not it).
   for (;;) {
-    const int b = stream_.ReadByte();
-    if (b < 0) return;
-    if (b != 'e') continue;
-    const int64_t keywordStart = stream_.Position() - 1;
-    if (Match("nd") && (Match("stream") || Match("obj")) && EndsWord()) {
-      if (stream_.Position() - keywordStart == 6) stream_.SetPosition(keywordStart);  // endobj
+    cursor_.SkipWhile([](uint8_t b) { return b != 'e'; });
+    const int64_t keywordStart = cursor_.Position();
+    if (cursor_.Peek() < 0) return;
+    if (cursor_.Match("endstream") && EndsWord()) return;
+    if (cursor_.Match("endobj") && EndsWord()) {
+      cursor_.SetPosition(keywordStart);
       return;
     }
-    stream_.SetPosition(keywordStart + 1);
+    cursor_.SetPosition(keywordStart + 1);
   }
 }
 
 TRepairScan RepairScanner::Run() {
-  stream_.SetPosition(0);
+  cursor_.SetPosition(0);
   for (;;) {
-    const int b = stream_.ReadByte();
+    cursor_.SkipWhile([](uint8_t b) {
+      return kClasses[b] == ByteClass::Regular || kClasses[b] == ByteClass::Blank;
+    });
+    const int b = cursor_.Next();
     if (b < 0) break;
-    const int64_t start = stream_.Position() - 1;
-    switch (kClasses[static_cast<size_t>(b)]) {
-      case ByteClass::Blank:
+    if (kClasses[static_cast<size_t>(b)] == ByteClass::Start) {
+      // Only at the start of a word: inside one ("true", "/Type" is read whole) it is none.
+      if (!IsRegular(cursor_.Behind(2))) {
+        OnStartByte(b);
+      } else {
+        cursor_.SkipWhile([](uint8_t c) { return IsRegular(c); });
+      }
+      continue;
+    }
+    switch (b) {
+      case '%':
+        SkipComment();
         break;
-      case ByteClass::Regular:
-        ReadWord(b);
-        OnWord(start);
+      case '(':
+        SkipLiteralString();
         break;
-      case ByteClass::Delimiter:
-        if (b == '%') {
-          SkipComment();
-        } else if (b == '(') {
-          SkipLiteralString();
-          OnValueToken();
-          Push(TokenKind::Other, start);
-        } else if (b == '/') {
-          ReadWord(-1);
-          OnName(start);
-        } else if (b == '<') {
-          if (stream_.ReadByte() == '<') {
-            OnDictionaryOpen(start);
-          } else {
-            stream_.SetPosition(start + 1);
-            SkipHexString();
-            OnValueToken();
-            Push(TokenKind::Other, start);
-          }
-        } else if (b == '>') {
-          if (stream_.ReadByte() == '>') {
-            OnDictionaryClose(start);
-          } else {
-            stream_.SetPosition(start + 1);
-            Push(TokenKind::Other, start);
-          }
+      case '/':
+        ReadName();
+        if (InDictionary()) OnKey();
+        break;
+      case '<':
+        if (cursor_.Match("<")) {
+          OnDictionaryOpen(cursor_.Position() - 2);
         } else {
-          // Brackets and braces, and a stray ")".
-          if (b == '[' || b == '{') OnValueToken();
-          Push(TokenKind::Other, start);
+          SkipHexString();
         }
         break;
+      case '>':
+        if (cursor_.Match(">")) OnDictionaryClose();
+        break;
+      default:
+        break;  // brackets, braces and a stray ")"
     }
+    // Any token but "<<" after "trailer" leaves it without a dictionary.
+    if (context_ == Context::TrailerKeyword && b != '<') context_ = Context::None;
   }
   EndObject();
   AbandonTrailer();
@@ -499,12 +579,14 @@ TRepairScan RepairScanner::Run() {
   result_.TrailerPosition = trailer.position;
   result_.TrailerStreamID = trailer.streamID;
 
+  result_.Offsets.resize(tableSize_);
+  marks_.resize(tableSize_);
   // The marks belong to the definitions that won, so a catalog replaced by an object of
   // another kind is no catalog any more. The last in the file is taken.
-  std::vector<std::pair<int64_t, int32_t>> streams;
-  int64_t catalogStart = -1;
+  std::vector<std::pair<int32_t, int32_t>> streams;
+  int32_t catalogStart = -1;
   for (size_t n = 0; n < marks_.size(); ++n) {
-    const int64_t offset = result_.Offsets[n];
+    const int32_t offset = result_.Offsets[n];
     if (marks_[n] == kMarkCatalog && offset > catalogStart) {
       catalogStart = offset;
       result_.CatalogID = static_cast<int32_t>(n);
@@ -514,6 +596,7 @@ TRepairScan RepairScanner::Run() {
   }
   std::sort(streams.begin(), streams.end());
   for (const auto& [offset, n] : streams) result_.ObjectStreams.push_back(n);
+  stream_.SetPosition(stream_.Size());
   return std::move(result_);
 }
 
@@ -540,13 +623,8 @@ void TPDFAnalyst::RepairDocument() {
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FMediaBox = TPDFRect{};
 
-  const TRepairScan scan = RepairScan(*FStream);
-  // The table keeps 32-bit offsets: an object beyond them is as good as not found.
-  FOffsets.reserve(scan.Offsets.size());
-  for (const int64_t offset : scan.Offsets) {
-    FOffsets.push_back(offset <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(offset)
-                                                                      : -1);
-  }
+  TRepairScan scan = RepairScan(*FStream);
+  FOffsets = std::move(scan.Offsets);
   FFreeObjects.assign(FOffsets.size(), false);
   FObjectCount = static_cast<int32_t>(FOffsets.size());
   FRepaired = true;
