@@ -1,6 +1,7 @@
-// Arbitrary bytes as a PDF file: the analyzer loads it by name; when it loads, every object
-// access operation runs over the first objects, then the information record and the outline
-// listing in every mode. Failures are the program's exceptions; anything else is a fault.
+// Arbitrary bytes as a PDF file: the analyzer loads it by name, in both reading modes; when it
+// loads, every object access operation runs over the first objects, then the information
+// record and the outline listing in every mode. Failures are the program's exceptions;
+// anything else is a fault.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,13 +110,18 @@ void ExploreLoaded(TPDFAnalyst& analyst) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteScratch(data, size);
-  TPDFAnalyst analyst;
-  try {
-    analyst.LoadFromFile(ScratchFile());
-  } catch (const Exception&) {
-    // A refused file may still leave the analyzer loaded (object-number failures keep the
-    // state), so the object access below runs in every case.
+  // Both reading modes: the modern one also takes the repair path whenever the file's own
+  // cross-reference information fails.
+  for (const bool modern : {false, true}) {
+    TPDFAnalyst analyst;
+    analyst.SetModern(modern);
+    try {
+      analyst.LoadFromFile(ScratchFile());
+    } catch (const Exception&) {
+      // A refused file may still leave the analyzer loaded (object-number failures keep the
+      // state), so the object access below runs in every case.
+    }
+    ExploreLoaded(analyst);
   }
-  ExploreLoaded(analyst);
   return 0;
 }

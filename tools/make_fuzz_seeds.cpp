@@ -118,6 +118,9 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"bad_startxref.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "startxref\n", "startxref\nx"); })},
       {"no_eof.pdf", simple.substr(0, simple.size() - 3)},
       {"eof_only.pdf", "%PDF-1.4%%EOF"},
+      // Damage that the modern reading repairs by scanning the file.
+      {"repair_truncated.pdf", WithInformation().substr(0, WithInformation().size() * 9 / 10)},
+      {"repair_shifted.pdf", Edited(WithInformation(), [](std::string& b) { ReplaceFirst(b, "1 0 obj\n", "1 0 obj\n\n\n"); })},
   };
 }
 
