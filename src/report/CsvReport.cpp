@@ -33,6 +33,10 @@ constexpr std::string_view kErrorListRule =
     "##### エラーリスト ############################################################";
 constexpr std::string_view kErrorListNote =
     "(これらのファイルは破損しているか対応できない形式です。)";
+constexpr std::string_view kRepairedListRule =
+    "##### 修復リスト ##############################################################";
+constexpr std::string_view kRepairedListNote =
+    "(これらのファイルは破損していたため、修復して読み込みました。)";
 
 // A double quote, the text, a double quote, a comma.
 void AddQuoted(std::string& line, std::string_view text) {
@@ -87,9 +91,11 @@ int32_t ProgressPosition(int32_t index, int32_t count) {
 }
 
 // Analyses every file in order; stops after the current file on Escape or a set cancel flag.
-// One analyzer serves every file; each load releases the previous file.
+// One analyzer serves every file; each load releases the previous file. The files that loaded
+// only after a repair (modern reading) are also listed in `repaired`.
 void AnalyseFiles(TPDFAnalyst& analyst, const TStringList& files, TStringList& rows,
-                  TStringList& errors, bool& cancel, TCsvReportProgress& progress) {
+                  TStringList& errors, TStringList& repaired, bool& cancel,
+                  TCsvReportProgress& progress) {
   const int32_t count = files.Count();
   for (int32_t i = 0; i < count; ++i) {
     const std::string& path = files[i];
@@ -98,6 +104,7 @@ void AnalyseFiles(TPDFAnalyst& analyst, const TStringList& files, TStringList& r
       TFolioscope record;  // empty for every file
       record.LoadFromAnalyst(&analyst, true);
       rows.Add(ComposeRow(analyst, record, path));
+      if (analyst.Repaired()) repaired.Add(Utf8ToCp932(path));
     } catch (...) {
       // Whatever went wrong with this file, the run goes on; only its path is kept.
       errors.Add(Utf8ToCp932(path));
@@ -114,9 +121,11 @@ std::string Line(std::string_view label, std::string_view value) {
   return Utf8ToCp932(label) + std::string(value);
 }
 
-// The summary lines, then (when any file failed) the heading of the error list and the paths.
+// The summary lines, then (when any file failed) the heading of the error list and the paths,
+// then (when any file was repaired) a heading of its own and those paths.
 TStringList ComposeLog(const std::string& folder, const std::string& outputPath, int32_t fileCount,
-                       const TStringList& errors, uint32_t startTick) {
+                       const TStringList& errors, const TStringList& repaired,
+                       uint32_t startTick) {
   TStringList log;
   log.Add("% " + FormatLogTimestamp());
   log.Add(std::string(kRule));
@@ -133,6 +142,13 @@ TStringList ComposeLog(const std::string& folder, const std::string& outputPath,
     log.Add(Utf8ToCp932(kErrorListNote));
     log.Add("");
     for (const std::string& path : errors) log.Add(path);
+  }
+  if (!repaired.Empty()) {
+    if (!errors.Empty()) log.Add("");
+    log.Add(Utf8ToCp932(kRepairedListRule));
+    log.Add(Utf8ToCp932(kRepairedListNote));
+    log.Add("");
+    for (const std::string& path : repaired) log.Add(path);
   }
   return log;
 }
@@ -159,6 +175,7 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
   TStringList files;
   TStringList rows;
   TStringList errors;
+  TStringList repaired;
   const uint32_t startTick = GetTickCount();
 
   progress.SetCaption(Utf8ToCp932(kSearchingCaption));
@@ -172,9 +189,9 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
   if (cancel) return;  // a stop while searching writes nothing
 
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
-  AnalyseFiles(analyst, files, rows, errors, cancel, progress);
+  AnalyseFiles(analyst, files, rows, errors, repaired, cancel, progress);
   rows.SaveToFile(outputPath);
-  ComposeLog(folder, outputPath, files.Count(), errors, startTick)
+  ComposeLog(folder, outputPath, files.Count(), errors, repaired, startTick)
       .SaveToFile(LogPathFor(outputPath));
 }
 

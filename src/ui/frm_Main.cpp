@@ -40,6 +40,7 @@ constexpr std::string_view kLoadFailed = "このファイルは破損してい�
 constexpr std::string_view kEncryptedNotice =
     "PDFファイルが暗号化されているため一部の情報が取得できませんでした。";
 constexpr std::string_view kEncrypted = "暗号化";
+constexpr std::string_view kRepairedNotice = "壊れたファイルを修復して読み込みました。";
 constexpr std::string_view kBookmarkCount = "しおりの数 : ";
 constexpr std::string_view kPdfFilter = "PDF - Portable Document Format|*.pdf";
 constexpr std::string_view kTextFilter = "TXT - テキストファイル|*.txt";
@@ -346,6 +347,14 @@ void TfrmMain::ShowDocumentReport() {
     bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncrypted));
   } else {
     LoadMemoFromStrings(*bookmarkMemo_, bookmarkLines);
+  }
+  // A repaired file says so, so that nobody takes its report for that of a sound file; the
+  // notice leaves with the next file that needed no repair (only the modern reading repairs).
+  const std::string repairedNotice = Utf8ToCp932(kRepairedNotice);
+  if (analyst_->Repaired()) {
+    reportStatusBar_->SetPanelText(0, repairedNotice);
+  } else if (reportStatusBar_->PanelText(0) == repairedNotice) {
+    reportStatusBar_->SetPanelText(0, {});
   }
   LoadMemoFromStrings(*reportMemo_, reportLines);
   bookmarkStatusBar_->SetPanelText(1, Utf8ToCp932(kBookmarkCount) + std::to_string(bookmarkLines.Count()));

@@ -169,6 +169,60 @@ TEST_F(CsvReportRun, ListsFailingFilesAndFoldersInTheLogAndGoesOn) {
   }
 }
 
+TEST_F(CsvReportRun, TheModernReadingListsRepairedFilesAfterTheFailedOnes) {
+  // The same file without its end: refused by the default reading, repaired by the modern one.
+  const std::string sound = test::FullInfoPdf().bytes;
+  const std::string cut = sound.substr(0, sound.rfind("startxref"));
+  Put("a.pdf", sound);
+  Put("b.pdf", cut);
+  Put("c.pdf", cut);
+  Put("壊れた.pdf", test::NotAPdf().bytes);
+  const std::string in = Folder();
+
+  RunCsvReport(Folder(), Output(), false, cancel_, progress_, true);
+  const auto rows = CrLfLines(ReadAll(Output()));
+  ASSERT_EQ(rows.size(), 3u);
+  // A repaired file's line is that of the sound file, apart from its size and name: the same
+  // fields before the size ("12,345") and between the size and the path.
+  const std::string size = "\"12,345\",";
+  const size_t at = rows[0].find(size);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(rows[1].substr(0, at), rows[0].substr(0, at));
+  const size_t after0 = at + size.size();
+  const size_t after1 = rows[1].find("\",", at) + 2;
+  EXPECT_EQ(rows[1].substr(after1, rows[1].rfind(",\"") - after1),
+            rows[0].substr(after0, rows[0].rfind(",\"") - after0));
+  auto log = CrLfLines(ReadAll(dir_ / "out.log"));
+  ExpectLogHeader(log, in, Output(), 4, 1);
+  const std::vector<std::string> expectedTail = {
+      Cp("##### エラーリスト ############################################################"),
+      Cp("(これらのファイルは破損しているか対応できない形式です。)"),
+      "",
+      Cp(in + "壊れた.pdf"),
+      "",
+      Cp("##### 修復リスト ##############################################################"),
+      Cp("(これらのファイルは破損していたため、修復して読み込みました。)"),
+      "",
+      Cp(in + "b.pdf"),
+      Cp(in + "c.pdf"),
+  };
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 9, log.end()), expectedTail);
+  EXPECT_EQ(expectedTail[5].size(), 79u);
+
+  // Without failures the repaired list follows the summary directly; without the option the
+  // damaged files are failures.
+  fs::remove(Input() / "壊れた.pdf");
+  RunCsvReport(Folder(), Output(), false, cancel_, progress_, true);
+  log = CrLfLines(ReadAll(dir_ / "out.log"));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 9, log.end()),
+            std::vector<std::string>(expectedTail.begin() + 5, expectedTail.end()));
+  Run(false, Output());
+  log = CrLfLines(ReadAll(dir_ / "out.log"));
+  ExpectLogHeader(log, in, Output(), 3, 2);
+  EXPECT_EQ(log.back(), Cp(in + "c.pdf"));
+  EXPECT_EQ(log[9], expectedTail[0]);
+}
+
 TEST_F(CsvReportRun, DrivesTheProgressWindowInOrder) {
   Put("a.pdf", test::NotAPdf().bytes);
   Put("sub/b.pdf", test::FullInfoPdf().bytes);
