@@ -55,6 +55,19 @@ class BackwardReader {
   char block_[kBlock];
 };
 
+// The modern reading also takes a header that some bytes precede, within the first kilobyte
+// as other readers do. True, with the stream after "%PDF-", when one is there.
+bool FindLateHeader(TStream& stream) {
+  char head[1024];
+  stream.SetPosition(0);
+  const size_t got = stream.Read(head, sizeof head);
+  const std::string_view text(head, got);
+  const size_t at = text.find("%PDF-");
+  if (at == std::string_view::npos) return false;
+  stream.SetPosition(static_cast<int64_t>(at + 5));
+  return true;
+}
+
 }  // namespace
 
 TPDFAnalyst::TPDFAnalyst() { Clear(); }
@@ -107,7 +120,9 @@ void TPDFAnalyst::Analyze() {
   if (size < 5) RaiseAnalysisError(Utf8ToCp932(kFileBroken));
 
   stream.SetPosition(0);
-  if (ReadFixedText(stream, 5) != "%PDF-") RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+  if (ReadFixedText(stream, 5) != "%PDF-" && !(FModern && FindLateHeader(stream))) {
+    RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+  }
   ReadToken(stream, FVersion);
   if (FVersion.size() < 3) RaiseAnalysisError(Utf8ToCp932(kNotPdf));
   // Only the first and the third byte count: "1.4" gives 14, "1.10" gives 11.

@@ -101,6 +101,20 @@ TEST(RepairAnalyst, WhatARepairCannotMend) {
             Cp932("FirstPagesIDが正確に取得できませんでした。"));
 }
 
+TEST(RepairAnalyst, AHeaderAfterLeadingBytesIsTakenWithinTheFirstKilobyte) {
+  // The offsets of such a file count from its header, so the table is wrong by the lead.
+  const std::string notPdf = Cp932("このファイルはPDFファイルではありません。");
+  AnalystFiles files;
+  TPDFAnalyst analyst;
+  const std::string junk = "leading junk\n\n" + test::SoundDocument();
+  EXPECT_EQ(Load(files, analyst, junk, false), notPdf);
+  ASSERT_EQ(Load(files, analyst, junk, true), "");
+  EXPECT_EQ(analyst.Version(), "1.4");
+  EXPECT_TRUE(analyst.Repaired());
+  EXPECT_EQ(analyst.PageCount(), 2);
+  EXPECT_EQ(Load(files, analyst, std::string(1020, ' ') + test::SoundDocument(), true), notPdf);
+}
+
 TEST(RepairAnalyst, ACatalogThatIsItsOwnPageTreeGivesAnAnswer) {
   AnalystFiles files;
   TPDFAnalyst analyst;
