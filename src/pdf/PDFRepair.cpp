@@ -17,7 +17,7 @@
 
 #include "CodePage932.h"
 #include "PDFAnalyst.h"
-#include "SavedPosition.h"
+#include "PDFValueCache.h"
 
 namespace folioscope {
 
@@ -607,7 +607,6 @@ TRepairScan RepairScan(TStream& stream) { return RepairScanner(stream).Run(); }
 // ---- the analyzer's use of the scan ----
 
 void TPDFAnalyst::CheckObjectPlaces() {
-  SavedPosition saved(*FStream);
   for (const int32_t n : {FInfoID, FOutlinesID}) {
     if (IsObjectInUse(n)) OpenCheckedObject(n);
   }
@@ -622,6 +621,8 @@ void TPDFAnalyst::RepairDocument() {
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FMediaBox = TPDFRect{};
+  // Values read through the old table may come from the wrong bytes.
+  FCache = std::make_unique<TValueCache>();
 
   TRepairScan scan = RepairScan(*FStream);
   FOffsets = std::move(scan.Offsets);
