@@ -20,6 +20,9 @@ constexpr std::string_view kBadStream = "ストリームが不正です。";
 constexpr std::string_view kUnsupportedFilter = "ストリームの圧縮形式に対応していません。";
 constexpr std::string_view kTooLarge = "ストリームが大きすぎます。";
 constexpr std::string_view kFlateDecode = "/FlateDecode";
+// The short name meant for inline images; writers put it on ordinary streams too, and the
+// common readers take it there.
+constexpr std::string_view kFlateShort = "/Fl";
 
 // Output is produced in pieces of this size, so a small stream costs a small buffer.
 constexpr size_t kInflateChunk = 64 * 1024;
@@ -261,7 +264,7 @@ size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms) {
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
                              size_t maxSize) {
   for (const TStreamFilter& f : filters) {
-    if (f.Name != kFlateDecode) Fail(kUnsupportedFilter);
+    if (f.Name != kFlateDecode && f.Name != kFlateShort) Fail(kUnsupportedFilter);
   }
   // The limit of each stage's output: the last stage gives at most maxSize bytes before its
   // predictor; an earlier stage gives the compressed input of the next one, which zlib's own

@@ -8,7 +8,8 @@
 //                                            than the data left, a row tag or parameter that
 //                                            makes no sense, a /Filter or /DecodeParms value of
 //                                            the wrong type;
-//   "ストリームの圧縮形式に対応していません。"  a filter other than /FlateDecode;
+//   "ストリームの圧縮形式に対応していません。"  a filter other than /FlateDecode (or its short
+//                                            name /Fl);
 //   "ストリームが大きすぎます。"             decoded data beyond the caller's limit.
 #pragma once
 
@@ -57,9 +58,9 @@ void UndoPredictor(std::string& data, const TDecodeParms& parms);
 // decoded bytes (PNG rows carry one tag byte more). Never less than `maxSize`.
 size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms);
 
-// Applies `filters` in order to `raw`: each /FlateDecode inflates and undoes its predictor; no
-// filter leaves the bytes as they are. At most `maxSize` bytes result (more raises
-// "ストリームが大きすぎます。"); any filter but /FlateDecode raises
+// Applies `filters` in order to `raw`: each /FlateDecode (or /Fl) inflates and undoes its
+// predictor; no filter leaves the bytes as they are. At most `maxSize` bytes result (more raises
+// "ストリームが大きすぎます。"); any other filter raises
 // "ストリームの圧縮形式に対応していません。" before anything is decoded.
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
                              size_t maxSize);

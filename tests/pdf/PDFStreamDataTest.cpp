@@ -138,6 +138,8 @@ TEST(StreamData, LongDataRoundTripsThroughEveryTagAndStackedFilters) {
   EXPECT_EQ(Decode(Deflate(Deflate(data, 9), 1), "<< /Filter [/FlateDecode /FlateDecode] >>", data.size()),
             data);
   EXPECT_EQ(Decode(data, "<< /Length 5 >>", data.size()), data);
+  // The inline-image short name is taken on any stream, as the common readers take it.
+  EXPECT_EQ(Decode(Deflate("abc"), "<< /Filter /Fl >>"), "abc");
   // Bytes after zlib's end marker (a line end counted into /Length) are ignored.
   EXPECT_EQ(Decode(Deflate("abc") + "\r\n", "<< /Filter /FlateDecode >>"), "abc");
 }
@@ -221,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"Lzw", kSample, "<< /Filter /LZWDecode >>", &kUnsupported},
         TFaultCase{"FlateThenAsciiHex", "garbage", "<< /Filter [/FlateDecode /ASCIIHexDecode] >>", &kUnsupported},
         TFaultCase{"Crypt", kSample, "<< /Filter [/Crypt /FlateDecode] >>", &kUnsupported},
-        TFaultCase{"AbbreviatedName", kSample, "<< /Filter /Fl >>", &kUnsupported}),
+        TFaultCase{"AbbreviatedAsciiHex", kSample, "<< /Filter /AHx >>", &kUnsupported}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
