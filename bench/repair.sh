@@ -52,14 +52,14 @@ medians() {
 import json, statistics, sys
 for r in json.load(open(sys.argv[1]))["results"]:
     print("%.4f s wall, %.4f s cpu\t%s" % (statistics.median(r["times"]),
-          statistics.mean(r["user"]) + statistics.mean(r["system"]), r["command"]))' "$1"
+          r["user"] + r["system"], r["command"]))' "$1"
 }
 # Field 1: median wall seconds; field 2: mean CPU seconds (user + system) of command $2.
 figure() {
   python3 -c '
 import json, statistics, sys
 r = json.load(open(sys.argv[1]))["results"][int(sys.argv[2]) - 1]
-print(statistics.median(r["times"]) if sys.argv[3] == "wall" else statistics.mean(r["user"]) + statistics.mean(r["system"]))' "$1" "$2" "$3"
+print(statistics.median(r["times"]) if sys.argv[3] == "wall" else r["user"] + r["system"])' "$1" "$2" "$3"
 }
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 peak_mib() {

@@ -227,7 +227,6 @@ class RepairScanner {
   ByteCursor cursor_;
   TRepairScan result_;
   std::vector<uint8_t> marks_;  // ObjectMark by object number, of the definition that wins
-  size_t tableSize_ = 0;        // highest number found + 1; Offsets grows ahead of it
 
   char name_[kNameLimit] = {};
   size_t nameLength_ = 0;
@@ -452,12 +451,9 @@ void RepairScanner::OnHeader(int64_t number, int64_t start) {
   if (start > std::numeric_limits<int32_t>::max()) return;
   const auto n = static_cast<size_t>(number);
   if (n >= result_.Offsets.size()) {
-    // Grown ahead, so that a file of a million growing numbers costs no million resizes.
-    const size_t size = std::max(n + 1, std::min<size_t>(2 * result_.Offsets.size(), kMaxObjectNumber + 1));
-    result_.Offsets.resize(size, -1);
-    marks_.resize(size, kMarkNone);
+    result_.Offsets.resize(n + 1, -1);
+    marks_.resize(n + 1, kMarkNone);
   }
-  tableSize_ = std::max(tableSize_, n + 1);
   result_.Offsets[n] = static_cast<int32_t>(start);
   marks_[n] = kMarkNone;
   ++result_.HeadersFound;
@@ -525,6 +521,12 @@ void RepairScanner::SkipStreamData() {
 }
 
 TRepairScan RepairScanner::Run() {
+  // Room for as many objects as the file could hold headers (one in every 8 bytes at most, in
+  // practice far fewer): reserved memory that no header uses is never touched, and the table
+  // is not copied as it grows.
+  const auto room = static_cast<size_t>(std::min<int64_t>(stream_.Size() / 8 + 1, kMaxObjectNumber + 1));
+  result_.Offsets.reserve(room);
+  marks_.reserve(room);
   cursor_.SetPosition(0);
   for (;;) {
     cursor_.SkipWhile([](uint8_t b) {
@@ -579,8 +581,6 @@ TRepairScan RepairScanner::Run() {
   result_.TrailerPosition = trailer.position;
   result_.TrailerStreamID = trailer.streamID;
 
-  result_.Offsets.resize(tableSize_);
-  marks_.resize(tableSize_);
   // The marks belong to the definitions that won, so a catalog replaced by an object of
   // another kind is no catalog any more. The last in the file is taken.
   std::vector<std::pair<int32_t, int32_t>> streams;
