@@ -46,6 +46,7 @@ class TStandardDecryptor {
   // True when the empty password is the user password. False (the decryptor stays closed)
   // when the password is not empty, or the handler, revision, algorithm or crypt filter is
   // not one read here, or a string is too short: the file then stays encrypted, unknown.
+  // Raises (Exception "ストリームが不正です。") only when libcrypto itself fails.
   bool Open(const TEncryptDictionary& dict, std::string_view firstId);
   bool IsOpen() const { return open_; }
   // The stream cipher Open found; None when streams are not encrypted (/StmF /Identity, or a
