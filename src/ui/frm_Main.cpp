@@ -10,10 +10,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -164,13 +166,31 @@ void TfrmMain::ReadPlacement() {
     move(x(), ini.ReadInteger(kSection, "Top", kDefaultTop));
     resize(ini.ReadInteger(kSection, "Width", kDefaultWidth), height());
     resize(width(), ini.ReadInteger(kSection, "Height", kDefaultHeight));
+    KeepOnScreen();
     if (ini.ReadInteger(kSection, "Zoom", 0) != 0) {
       zoomedFromStart_ = pos();
       setWindowState(windowState() | Qt::WindowMaximized);
     }
   } catch (const std::exception&) {
+    KeepOnScreen();
     MessageBoxes().Beep();
   }
+}
+
+// Whatever the INI file says (a size larger than any screen, a place far off it), the window
+// is never larger than the available area of its screen and lies inside it: a stored size of
+// 100000 pixels once made every start fail.
+void TfrmMain::KeepOnScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(pos());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // A size below what the window's contents need (zero, negative) grows to that need.
+  const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(1, 1));
+  resize(std::clamp(width(), least.width(), std::max(area.width(), least.width())),
+         std::clamp(height(), least.height(), std::max(area.height(), least.height())));
+  move(std::clamp(x(), area.left(), std::max(area.left(), area.right() + 1 - width())),
+       std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
 }
 
 void TfrmMain::FormShow() { SetCaption(std::string(MainCaption)); }

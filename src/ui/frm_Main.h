@@ -111,6 +111,7 @@ class TfrmMain : public QMainWindow {
   void ShowDocumentReport();
   void ReadPlacement();
   void ReadReadingMode();
+  void KeepOnScreen();
   bool RefusedForItsVersion(const std::string& version) const;
   void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
   void CopyMemo(const TReportMemo& memo);

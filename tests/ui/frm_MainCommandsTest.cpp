@@ -238,6 +238,29 @@ TEST(MainWindowPlacement, AMaximizedWindowStoresZoomAndItsNormalBounds) {
   }
 }
 
+// A stored placement cannot hurt: whatever the file says, the window fits the available area
+// of the screen and lies inside it, and shows and closes normally.
+TEST(MainWindowPlacement, AnyStoredPlacementKeepsTheWindowOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const char* cases[] = {
+      "Left=50\nTop=50\nWidth=100000\nHeight=100000\n",
+      "Left=-50000\nTop=-50000\nWidth=65536\nHeight=65536\n",
+      "Left=99999\nTop=99999\nWidth=-5\nHeight=-5\n",
+      "Left=2147483647\nTop=-2147483648\nWidth=2147483647\nHeight=1\n",
+      "Left=zz\nTop=\x81\x40\nWidth=1e9\nHeight=\n",
+  };
+  for (const char* placement : cases) {
+    SCOPED_TRACE(placement);
+    Window w(std::string("[frmMain]\n") + placement);
+    EXPECT_TRUE(area.contains(w.frm.geometry())) << w.frm.geometry().x() << ","
+                                                 << w.frm.geometry().y() << " "
+                                                 << w.frm.width() << "x" << w.frm.height();
+    w.frm.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.frm.close());
+  }
+}
+
 TEST(MainWindowHints, HintsGoToPanelZeroOfTheBarOfTheTabInFront) {
   Window w;
   w.frm.show();
