@@ -48,6 +48,10 @@ constexpr std::string_view kPdfFilter = "PDF - Portable Document Format|*.pdf";
 constexpr std::string_view kTextFilter = "TXT - テキストファイル|*.txt";
 constexpr std::string_view kCsvFilter = "CSV - CSVファイル|*.csv";
 
+// The last line of a memo whose listing was too large to show whole: before and after the count.
+constexpr std::string_view kMemoCutBefore = "(表示できる大きさを超えたため、以降の ";
+constexpr std::string_view kMemoCutAfter = " 行は省略しました)";
+
 // Shown in the status bars when a newer file was refused while only the older forms are read.
 constexpr std::string_view kModernNotice =
     "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。";
@@ -97,8 +101,20 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines) {
-  memo.SetCp932Text(lines.Text());
+void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines, size_t limit) {
+  std::string text;
+  int shown = 0;
+  for (; shown < lines.Count(); ++shown) {
+    const std::string& line = lines[shown];
+    if (text.size() + line.size() + 2 > limit) break;
+    text += line;
+    text += "\r\n";
+  }
+  if (shown < lines.Count()) {
+    text += Utf8ToCp932(kMemoCutBefore) + std::to_string(lines.Count() - shown) +
+            Utf8ToCp932(kMemoCutAfter) + "\r\n";
+  }
+  memo.SetCp932Text(text);
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(parent, IniPathForExecutable()) {}

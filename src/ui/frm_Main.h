@@ -31,9 +31,14 @@ inline constexpr std::string_view MainCaption = "Folioscope v1.20";
 // The product's home page, opened by GoHomeClick.
 inline constexpr std::string_view kHomePageUrl = "https://folioscope.example.org/";
 
+// The most text a memo is given: a listing beyond it is cut after its last whole line that fits.
+inline constexpr size_t kMemoTextLimit = size_t{64} << 20;  // 64 MiB
+
 // Replaces the whole text of `memo` by the lines of `lines`, each followed by CR LF, in one
-// step (an entry holding CR or LF shows as more than one line).
-void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines);
+// step (an entry holding CR or LF shows as more than one line). Lines that would take the text
+// past `limit` bytes are left out, and a last line says how many.
+void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines,
+                         size_t limit = kMemoTextLimit);
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
