@@ -1,4 +1,5 @@
-// The four commands of folioscope-cli. Each writes its result and returns normally on success;
+// The four commands of folioscope-cli. `modern` is the analyzer's reading mode
+// (TPDFAnalyst::SetModern). Each writes its result and returns normally on success;
 // a failure (a file that cannot be analysed, a refused listing, an output file that cannot be
 // written) leaves as folioscope::Exception carrying the program's message, which main prints
 // before it exits with status 1.
@@ -13,20 +14,22 @@ namespace folioscope::cli {
 // "Name: value" lines (UTF-8, LF) of everything the analyzer found, in a fixed order.
 std::string FormatStructure(const TPDFAnalyst& analyst);
 // Loads `pdfPath` and prints FormatStructure on standard output.
-void RunStructure(const std::string& pdfPath);
+void RunStructure(const std::string& pdfPath, bool modern = false);
 
 // The fifteen report lines of `pdfPath`: UTF-8 on standard output, or, with an output path,
 // the code page 932 bytes with CR LF the window's save command writes. A file whose table
 // holds no object gives no lines, as the window shows nothing for it.
-void RunReport(const std::string& pdfPath, const std::string& outputPath);
+void RunReport(const std::string& pdfPath, const std::string& outputPath, bool modern = false);
 
 // The outline of `pdfPath` as the window lists it (titles masked to ASCII), indented or as CSV
 // lines; output as RunReport. An encrypted file is refused with the listing's own message.
-void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath);
+void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
+                  bool modern = false);
 
 // The batch run over `folder` into `outputCsv` and its log, with a progress bar on standard
 // error when that is a terminal; Ctrl+C stops the run as the stop button does. Returns the
 // exit status: 0 for a complete run, 1 after a stop (with a message).
-int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders);
+int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
+           bool modern = false);
 
 }  // namespace folioscope::cli

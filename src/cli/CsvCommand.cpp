@@ -22,12 +22,13 @@ std::string WithDelimiter(std::string folder) {
 
 }  // namespace
 
-int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders) {
+int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
+           bool modern) {
   InstallInterruptHandler();
   TTerminalProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
   bool cancel = false;
   try {
-    RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress);
+    RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress, modern);
   } catch (...) {
     progress.Finish();
     throw;

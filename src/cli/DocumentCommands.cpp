@@ -20,8 +20,9 @@ void Emit(const TStringList& lines, const std::string& outputPath) {
 
 }  // namespace
 
-void RunReport(const std::string& pdfPath, const std::string& outputPath) {
+void RunReport(const std::string& pdfPath, const std::string& outputPath, bool modern) {
   TPDFAnalyst analyst;
+  analyst.SetModern(modern);
   analyst.LoadFromFile(pdfPath);
   TStringList reportLines;
   TStringList bookmarkLines;
@@ -32,8 +33,10 @@ void RunReport(const std::string& pdfPath, const std::string& outputPath) {
   Emit(reportLines, outputPath);
 }
 
-void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath) {
+void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
+                  bool modern) {
   TPDFAnalyst analyst;
+  analyst.SetModern(modern);
   analyst.LoadFromFile(pdfPath);
   TStringList lines;
   if (analyst.ObjectCount() != 0) {

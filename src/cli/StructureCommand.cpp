@@ -44,8 +44,9 @@ std::string FormatStructure(const TPDFAnalyst& analyst) {
   return text;
 }
 
-void RunStructure(const std::string& pdfPath) {
+void RunStructure(const std::string& pdfPath, bool modern) {
   TPDFAnalyst analyst;
+  analyst.SetModern(modern);
   analyst.LoadFromFile(pdfPath);
   WriteText(FormatStructure(analyst));
 }

@@ -25,10 +25,18 @@ struct Arguments {
   std::string folder;
   std::string csvPath;
   bool noSubfolders = false;
+  bool modern = false;
 };
+
+// The analyzer's modern reading (versions 1.5 to 2.0, damaged files), as the window's
+// 設定 > "PDF 1.5 以降も読み込む".
+void AddModern(CLI::App* cmd, Arguments& args) {
+  cmd->add_flag("--modern", args.modern, "Also read PDF 1.5 and later, and repair damaged files");
+}
 
 void AddStructure(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand("structure", "What the analyzer found, one \"Name: value\" line each");
+  AddModern(cmd, args);
   cmd->add_option("PDF", args.pdf, "The PDF file")->required();
 }
 
@@ -36,6 +44,7 @@ void AddReport(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand("report", "The fifteen lines of the document report");
   cmd->add_option("-o,--output", args.output, "Write the report to FILE (code page 932, CR LF)")
       ->option_text("FILE");
+  AddModern(cmd, args);
   cmd->add_option("PDF", args.pdf, "The PDF file")->required();
 }
 
@@ -44,6 +53,7 @@ void AddBookmarks(CLI::App& app, Arguments& args) {
   cmd->add_flag("--csv", args.csvMode, "CSV lines whose leading commas give the depth");
   cmd->add_option("-o,--output", args.output, "Write the listing to FILE (code page 932, CR LF)")
       ->option_text("FILE");
+  AddModern(cmd, args);
   cmd->add_option("PDF", args.pdf, "The PDF file")->required();
 }
 
@@ -51,6 +61,7 @@ void AddCsv(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand(
       "csv", "One CSV line of document information per PDF file of a folder, and a .log");
   cmd->add_flag("--no-subfolders", args.noSubfolders, "Search the folder itself only");
+  AddModern(cmd, args);
   cmd->add_option("FOLDER", args.folder, "The folder to search")
       ->required()
       ->check(CLI::ExistingDirectory);
@@ -68,18 +79,18 @@ int ReportParseError(const CLI::App& app, const CLI::ParseError& e) {
 
 int RunCommand(const CLI::App& app, const Arguments& args) {
   if (app.got_subcommand("structure")) {
-    cli::RunStructure(args.pdf);
+    cli::RunStructure(args.pdf, args.modern);
     return 0;
   }
   if (app.got_subcommand("report")) {
-    cli::RunReport(args.pdf, args.output);
+    cli::RunReport(args.pdf, args.output, args.modern);
     return 0;
   }
   if (app.got_subcommand("bookmarks")) {
-    cli::RunBookmarks(args.pdf, args.csvMode, args.output);
+    cli::RunBookmarks(args.pdf, args.csvMode, args.output, args.modern);
     return 0;
   }
-  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders);
+  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders, args.modern);
 }
 
 }  // namespace
@@ -91,10 +102,12 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Usage of the commands:\n"
-      "  folioscope-cli structure PDF\n"
-      "  folioscope-cli report [-o FILE] PDF\n"
-      "  folioscope-cli bookmarks [--csv] [-o FILE] PDF\n"
-      "  folioscope-cli csv [--no-subfolders] FOLDER OUTPUT.csv\n"
+      "  folioscope-cli structure [--modern] PDF\n"
+      "  folioscope-cli report [-o FILE] [--modern] PDF\n"
+      "  folioscope-cli bookmarks [--csv] [-o FILE] [--modern] PDF\n"
+      "  folioscope-cli csv [--no-subfolders] [--modern] FOLDER OUTPUT.csv\n"
+      "\n"
+      "--modern also reads PDF 1.5 and later and repairs damaged files.\n"
       "\n"
       "Exit status: 0 success, 1 the file could not be analysed or the run failed,\n"
       "2 a usage error.");

@@ -60,6 +60,31 @@ struct FailureCase {
 
 // A file the analyzer refuses gives its own message on standard error and status 1, for the
 // commands that load one file alike.
+TEST(CliModern, EveryDocumentCommandTakesTheModernReading) {
+  // The startxref points nowhere: only the modern reading rebuilds the table and reads it.
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Xref("/Size 4 /Root 1 0 R");
+  pdf.End(7);
+  TempDir dir;
+  const auto path = dir.Write("damaged.pdf", pdf.Bytes()).string();
+
+  for (const std::string command : {"structure", "report", "bookmarks"}) {
+    SCOPED_TRACE(command);
+    const CliResult plain = RunCli({command, path});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, "");
+    const CliResult modern = RunCli({command, "--modern", path});
+    EXPECT_EQ(modern.status, 0);
+    EXPECT_EQ(modern.err, "");
+  }
+  const std::string out = RunCli({"structure", "--modern", path}).out;
+  EXPECT_NE(out.find("PageCount: 1\n"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("Repaired: true\n")) << out;
+}
+
 TEST(CliFailure, AnalyzerMessageOnStandardErrorAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {"version 1.5", SimplePdf("1.5"), "このファイルは未対応の形式です。\n"},
