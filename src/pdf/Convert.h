@@ -11,6 +11,10 @@ namespace folioscope {
 // or a value outside the 32-bit range, does not convert.
 bool TryStrToInt(std::string_view text, int32_t& value) noexcept;
 
+// TryStrToInt for 64-bit values (file offsets, which may lie beyond 4 GiB).
+bool TryStrToInt64(std::string_view text, int64_t& value) noexcept;
+int64_t StrToInt64Def(std::string_view text, int64_t fallback) noexcept;
+
 // TryStrToInt, giving `fallback` when the text does not convert.
 int32_t StrToIntDef(std::string_view text, int32_t fallback) noexcept;
 

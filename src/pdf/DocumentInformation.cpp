@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "CodePage932.h"
 #include "Errors.h"
@@ -99,6 +100,10 @@ void TFolioscope::LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii) {
     const std::unique_ptr<TMemoryStream> stream = analyst->GetObjectStream(analyst->InfoID());
     SkipObjectHeader(*stream);
     ReadInfoDictionary(*stream, *analyst, keepNonAscii, values);
+  } catch (const ETokenTooLong&) {
+    throw;  // a damaged file, not a damaged value
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
   } catch (const std::exception&) {
     // A dictionary that cannot be read to its end still gives what was read before the failure.
   }
@@ -156,7 +161,7 @@ void TFolioscope::ReadDateValue(TStream& stream, std::string& date) {
   for (;;) {
     const uint8_t b = stream.ReadByteExact();
     if (b == ')') return;
-    if (IsDateChar(b)) date += static_cast<char>(b);
+    if (IsDateChar(b) && date.size() < kMaxStringBytes) date += static_cast<char>(b);
   }
 }
 

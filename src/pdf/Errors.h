@@ -30,6 +30,19 @@ class EReadError : public Exception {
   EReadError();
 };
 
+// A token longer than any real PDF token (kMaxTokenLength): the file is damaged. Carries the
+// damaged-file message "このファイルは壊れています".
+class ETokenTooLong : public Exception {
+ public:
+  ETokenTooLong();
+};
+
+// Memory ran out inside an analysis: "メモリが不足しています。" in place of the library's text.
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory();
+};
+
 // A file could not be opened for reading.
 class EFOpenError : public Exception {
  public:

@@ -2,6 +2,8 @@
 // header and the file's end, and the one path by which a format failure leaves it.
 #include "PDFAnalyst.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -76,7 +78,7 @@ TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear() {
   FStream.reset();
-  std::vector<int32_t>().swap(FOffsets);
+  std::vector<int64_t>().swap(FOffsets);
   std::vector<bool>().swap(FFreeObjects);
   FVersion.clear();
   FFileName.clear();
@@ -85,6 +87,12 @@ void TPDFAnalyst::Clear() {
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FXrefPositions.Clear();
   FMediaBox = TPDFRect{};
+  std::vector<int64_t>().swap(FObjectStarts);
+  ForgetObjectPlaces();
+}
+
+void TPDFAnalyst::ForgetObjectPlaces() {
+  FObjectStartsReady = false;
   FCache = std::make_unique<TValueCache>();
 }
 
@@ -100,6 +108,11 @@ void TPDFAnalyst::LoadFromFile(const std::string& name) {
     // An abandoned file leaves nothing half-read behind.
     Clear();
     throw;
+  } catch (const std::bad_alloc&) {
+    // The user reads the program's own message, never the library's English text.
+    throw EOutOfMemory();
+  } catch (const std::length_error&) {
+    throw EOutOfMemory();
   }
 }
 
@@ -170,8 +183,8 @@ void TPDFAnalyst::ReadDocument() {
     reversed.push_back(static_cast<char>(b));
     number.Back();
   }
-  int32_t xrefOffset = 0;
-  if (!TryStrToInt(std::string(reversed.rbegin(), reversed.rend()), xrefOffset)) {
+  int64_t xrefOffset = 0;
+  if (!TryStrToInt64(std::string(reversed.rbegin(), reversed.rend()), xrefOffset)) {
     RaiseAnalysisError(Utf8ToCp932(kNoXrefOffset));
   }
 

@@ -27,12 +27,16 @@ namespace folioscope {
 // Leaves the stream at the first byte that is not blank (not consumed). Raises at the end.
 void SkipWhitespace(TStream& stream);
 // Consumes bytes up to and including the first CR or LF (only that one byte of a CR LF pair).
-// Raises at the end.
+// Raises at the end; quiet at the end of one object's bytes (TObjectReader).
 void SkipLine(TStream& stream);
 // Reads one token: a single delimiter other than a blank and "/", a name ("/" and ordinary
 // bytes), or a run of ordinary bytes. The stream is left just after the token; the delimiter
 // that ended it is not consumed. Raises at the end, also when the token's last byte is the
-// stream's last byte.
+// stream's last byte. At a limit before the stream's end (the end of one object's bytes, see
+// TObjectReader) the object ends as if it said so: the token there is "endobj", and a token
+// that the limit cuts is given as it is. A token longer than kMaxTokenLength raises
+// ETokenTooLong.
+inline constexpr size_t kMaxTokenLength = size_t{1} << 20;
 void ReadToken(TStream& stream, std::string& token);
 std::string ReadToken(TStream& stream);
 // Called after the token "(": leaves the stream just after the closing ")". Quiet at the end.
@@ -121,7 +125,7 @@ class TPDFAnalyst : public TPersistent {
 
   // Read-only properties.
   TStream* Stream() const { return FStream.get(); }
-  const std::vector<int32_t>& Offsets() const { return FOffsets; }
+  const std::vector<int64_t>& Offsets() const { return FOffsets; }
   const std::string& Version() const { return FVersion; }
   const std::string& FileName() const { return FFileName; }
   int32_t ObjectCount() const { return FObjectCount; }
@@ -190,7 +194,9 @@ class TPDFAnalyst : public TPersistent {
   std::string FindMediaBox(int32_t n);
 
   // The one place that says where the bytes of object n are: a reader positioned at the
-  // object's first byte, in the open file at Offsets[n]. An empty reader when the object has
+  // object's first byte, in the open file at Offsets[n], limited to end where the next object
+  // or cross-reference section in the file begins (else at the file's end). An empty reader
+  // when the object has
   // no bytes (not in use). Every scan of an object goes through it.
   TObjectReader OpenObject(int32_t n);
 
@@ -219,7 +225,7 @@ class TPDFAnalyst : public TPersistent {
   // when no catalog is found, the catalog and page-tree messages otherwise.
   void RepairDocument();
   [[noreturn]] void RaiseAnalysisError(const std::string& message);
-  void ReadXrefSection(int32_t offset);
+  void ReadXrefSection(int64_t offset);
   void ReadCatalog();
   void ReadPageCount();
   void ReadFirstPage();
@@ -227,10 +233,10 @@ class TPDFAnalyst : public TPersistent {
 
   // Helpers of the cross-reference reader. ReadOneXrefSection reads the section at `offset`
   // and its trailer and returns the trailer's /Prev (-1 when it has none).
-  int32_t ReadOneXrefSection(int32_t offset);
+  int64_t ReadOneXrefSection(int64_t offset);
   void SizeObjectTable(int32_t first, int32_t count);
   void ReadXrefEntries(int32_t first, int32_t count);
-  int32_t ReadTrailer();
+  int64_t ReadTrailer();
 
   // The object scan from the stream's position up to "endobj": skips comments, literal
   // strings and stream data (by the latest /Length); every other token goes to `onKey`, which
@@ -260,7 +266,23 @@ class TPDFAnalyst : public TPersistent {
   int32_t ScanIntegerObject(int32_t n);
 
   std::unique_ptr<TFileStream> FStream;
-  std::vector<int32_t> FOffsets;
+  std::vector<int64_t> FOffsets;
+  // The offsets of the objects in use, sorted: where each object's bytes end. Built at the
+  // first OpenObject after the object table changed.
+  std::vector<int64_t> FObjectStarts;
+  bool FObjectStartsReady = false;
+  // Called whenever the object table is (re)built: drops the object ends and the values
+  // resolved from the table before.
+  void ForgetObjectPlaces();
+  int64_t ObjectEnd(int64_t offset);
+  // Where each place of FObjectStarts stands: not looked at yet, an object header, or not.
+  static constexpr uint8_t kStartUnknown = 0, kStartHeader = 1, kStartNoHeader = 2;
+  std::vector<uint8_t> FStartKinds;
+  std::vector<size_t> FStartJumps;  // from a place without a header: a later place to go on at
+  // The first place from `index` on where an object header stands (FObjectStarts.size() when
+  // none).
+  size_t NextHeaderStart(size_t index);
+  bool IsObjectHeaderAt(int64_t offset);
   std::vector<bool> FFreeObjects;
   std::string FVersion;
   std::string FFileName;

@@ -1,5 +1,6 @@
 #include "PDFBookMark.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -120,7 +121,11 @@ void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, 
 
   SavedPosition back(*analyst->Stream());
   TOutlineWalk walk{*analyst, keepNonAscii, lines, csvMode, {}, {}};
-  WalkOutline(walk, root);
+  try {
+    WalkOutline(walk, root);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();  // the lines listed so far stay
+  }
 }
 
 std::string QuoteCSVField(std::string_view text) {

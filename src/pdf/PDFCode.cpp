@@ -78,14 +78,20 @@ bool ReadEscape(TStream& stream, Sink& sink) {
 // every produced byte to `sink`. Parentheses inside are not counted.
 template <typename Sink>
 void ReadLiteralBody(TStream& stream, Sink&& sink) {
+  size_t kept = 0;
+  auto keep = [&](uint8_t b) {
+    if (kept == kMaxStringBytes) return;
+    ++kept;
+    sink(b);
+  };
   for (;;) {
     const int b = stream.ReadByte();
     if (b < 0 || b == ')') return;
     if (b == '\\') {
-      if (!ReadEscape(stream, sink)) return;
+      if (!ReadEscape(stream, keep)) return;
       continue;
     }
-    sink(static_cast<uint8_t>(b));
+    keep(static_cast<uint8_t>(b));
   }
 }
 
@@ -220,7 +226,10 @@ std::string ReadHexDigits(TStream& stream) {
   for (;;) {
     const int b = stream.ReadByte();
     if (b < 0 || b == '>') return digits;
-    if (IsHexDigit(static_cast<uint8_t>(b))) digits += static_cast<char>(b);
+    // Two digits make one byte of the string; digits beyond its longest are dropped.
+    if (IsHexDigit(static_cast<uint8_t>(b)) && digits.size() < 2 * kMaxStringBytes) {
+      digits += static_cast<char>(b);
+    }
   }
 }
 

@@ -11,6 +11,11 @@
 
 namespace folioscope {
 
+// The longest string value kept, in bytes of the string as the file defines them (after its
+// escapes or hex digits are decoded, before any conversion): the PDF Reference's limit for
+// strings (appendix C). The rest of a longer string is read past and dropped.
+inline constexpr size_t kMaxStringBytes = 32767;
+
 // Skips to the next "(" or "<" and decodes the string value there. Never lets a failure out:
 // a stream that ends before a string, or any failure while decoding, gives empty text.
 // keepNonAscii true keeps the bytes of non-UTF-16 strings; false cuts them at the first zero
@@ -25,7 +30,8 @@ std::string ReadEscapedUnicodeLiteral(TStream& stream);
 std::string ReadHexString(TStream& stream, bool keepNonAscii);
 std::string ReadUnicodeHexString(TStream& stream);
 
-// The hex digits of a hex string body up to ">" (consumed) or the end; other bytes ignored.
+// The hex digits of a hex string body up to ">" (consumed) or the end; other bytes ignored,
+// and digits beyond 2 x kMaxStringBytes read past.
 std::string ReadHexDigits(TStream& stream);
 // Pairs of hex digits to bytes; a last single digit is ignored.
 std::string HexToBytes(std::string_view digits);

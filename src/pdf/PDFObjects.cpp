@@ -2,7 +2,9 @@
 // them, and reading integers, arrays of references and texts from them. Every object is found
 // through OpenObject, which knows where an object's bytes are; what is read from an object on
 // another object's behalf is kept for the rest of the analysis (PDFValueCache.h).
+#include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -77,7 +79,73 @@ TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
   // many visits to bytes already in the window.
   CheckCancel(FCancel);
   if (!IsObjectInUse(n)) return TObjectReader();
-  return TObjectReader(*FStream, FOffsets[static_cast<size_t>(n)], FStream->Size());
+  const int64_t offset = FOffsets[static_cast<size_t>(n)];
+  return TObjectReader(*FStream, offset, ObjectEnd(offset));
+}
+
+int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
+  if (!FObjectStartsReady) {
+    FObjectStarts.clear();
+    for (int32_t n = 0; n < FObjectCount; ++n) {
+      if (IsObjectInUse(n)) FObjectStarts.push_back(FOffsets[static_cast<size_t>(n)]);
+    }
+    std::sort(FObjectStarts.begin(), FObjectStarts.end());
+    FObjectStarts.erase(std::unique(FObjectStarts.begin(), FObjectStarts.end()),
+                        FObjectStarts.end());
+    FStartKinds.assign(FObjectStarts.size(), kStartUnknown);
+    FStartJumps.assign(FObjectStarts.size(), 0);
+    FObjectStartsReady = true;
+  }
+  const auto next = std::upper_bound(FObjectStarts.begin(), FObjectStarts.end(), offset);
+  const size_t index = NextHeaderStart(static_cast<size_t>(next - FObjectStarts.begin()));
+  return index == FObjectStarts.size() ? FStream->Size()
+                                       : std::min(FObjectStarts[index], FStream->Size());
+}
+
+size_t TPDFAnalyst::NextHeaderStart(size_t index) {
+  // An entry of a damaged table may point into the middle of another object; only a place
+  // where an object header stands ends the object before it. Each place is looked at once,
+  // and runs of places without a header are jumped over from then on.
+  const size_t count = FObjectStarts.size();
+  size_t found = index;
+  while (found < count) {
+    if (FStartKinds[found] == kStartUnknown) {
+      FStartKinds[found] = IsObjectHeaderAt(FObjectStarts[found]) ? kStartHeader : kStartNoHeader;
+    }
+    if (FStartKinds[found] == kStartHeader) break;
+    found = FStartJumps[found] > found ? FStartJumps[found] : found + 1;
+  }
+  for (size_t k = index; k < found;) {
+    const size_t next = FStartJumps[k] > k ? FStartJumps[k] : k + 1;
+    FStartJumps[k] = found;
+    k = next;
+  }
+  return found;
+}
+
+bool TPDFAnalyst::IsObjectHeaderAt(int64_t offset) {
+  // Blanks, a number, blanks, a number, blanks, "obj": what a table entry points at.
+  char bytes[64];
+  SavedPosition saved(*FStream);
+  const int64_t limit = FStream->Limit();
+  FStream->SetLimit(FStream->Size());
+  FStream->SetPosition(offset);
+  const size_t got = FStream->Read(bytes, sizeof bytes);
+  FStream->SetLimit(limit);
+  const std::string_view text(bytes, got);
+  size_t i = 0;
+  auto blanks = [&] {
+    const size_t start = i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\r' || text[i] == '\n')) ++i;
+    return i > start;
+  };
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  blanks();
+  return digits() && blanks() && digits() && blanks() && text.substr(i, 3) == "obj";
 }
 
 void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read,
@@ -155,6 +223,10 @@ int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
       return IsValidID(n) ? ReadIntegerObject(n) : 0;
     }
     return StrToIntDef(first, 0);
+  } catch (const ETokenTooLong&) {
+    throw;  // a damaged file, not a damaged value
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // The end of the file, or anything else that stops the reading, gives 0.
     return 0;

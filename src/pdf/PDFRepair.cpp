@@ -621,11 +621,11 @@ void TPDFAnalyst::RepairDocument() {
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FMediaBox = TPDFRect{};
-  // Values read through the old table may come from the wrong bytes.
-  FCache = std::make_unique<TValueCache>();
-
+  // Values read through the old table may come from the wrong bytes: ForgetObjectPlaces
+  // below drops them with the object ends.
   TRepairScan scan = RepairScan(*FStream);
   FOffsets = std::move(scan.Offsets);
+  ForgetObjectPlaces();
   FFreeObjects.assign(FOffsets.size(), false);
   FObjectCount = static_cast<int32_t>(FOffsets.size());
   FRepaired = true;

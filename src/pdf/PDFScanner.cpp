@@ -42,18 +42,34 @@ void SkipWhitespace(TStream& stream) {
 
 void SkipLine(TStream& stream) {
   for (;;) {
-    const uint8_t b = NextByte(stream);
+    const int b = stream.ReadByte();
+    if (b < 0) {
+      if (stream.AtLimit()) return;
+      throw EReadError();
+    }
     if (b == '\n' || b == '\r') return;
   }
 }
 
 void ReadToken(TStream& stream, std::string& token) {
   token.clear();
-  SkipWhitespace(stream);
+  int b = stream.ReadByte();
+  while (IsBlank(b)) b = stream.ReadByte();
+  if (b < 0) {
+    if (!stream.AtLimit()) throw EReadError();
+    token = "endobj";  // the object's bytes end here
+    return;
+  }
+  stream.Seek(-1);
   for (;;) {
-    const uint8_t b = NextByte(stream);
+    b = stream.ReadByte();
+    if (b < 0) {
+      if (!stream.AtLimit()) throw EReadError();
+      return;
+    }
     if (!IsDelimiter(b)) {
       token.push_back(static_cast<char>(b));
+      if (token.size() > kMaxTokenLength) throw ETokenTooLong();
       continue;
     }
     if (IsBlank(b) || !token.empty()) {

@@ -34,19 +34,20 @@ constexpr int32_t kWebOptimizedOffset = 173;
 
 }  // namespace
 
-void TPDFAnalyst::ReadXrefSection(int32_t offset) {
+void TPDFAnalyst::ReadXrefSection(int64_t offset) {
   // A loop rather than a call per /Prev, so that no chain can exhaust the stack; a /Prev that
   // leads back to a section already read ends the chain, and what was read so far stands.
-  std::unordered_set<int32_t> visited;
+  ForgetObjectPlaces();
+  std::unordered_set<int64_t> visited;
   for (;;) {
     visited.insert(offset);
-    const int32_t prev = ReadOneXrefSection(offset);
+    const int64_t prev = ReadOneXrefSection(offset);
     if (prev == -1 || visited.count(prev) != 0) return;
     offset = prev;
   }
 }
 
-int32_t TPDFAnalyst::ReadOneXrefSection(int32_t offset) {
+int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
   FXrefPositions.Add(std::to_string(offset));
   if (offset == kWebOptimizedOffset) FWebOptimized = true;
 
@@ -107,21 +108,22 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
 
     const size_t k = static_cast<size_t>(first) + static_cast<size_t>(i);
     if (FOffsets[k] != -1) continue;  // a newer section already listed this object
-    const int32_t value = StrToIntDef(std::string_view(offsetField, sizeof offsetField), -1);
+    // Ten digits reach beyond 4 GiB: the offset is a 64-bit number.
+    const int64_t value = StrToInt64Def(std::string_view(offsetField, sizeof offsetField), -1);
     if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
     FOffsets[k] = value;
     if (middle[7] == 'f') FFreeObjects[k] = true;
   }
 }
 
-int32_t TPDFAnalyst::ReadTrailer() {
+int64_t TPDFAnalyst::ReadTrailer() {
   TStream& stream = *FStream;
   SkipWhitespace(stream);
   if (ReadFixedText(stream, 2) != "<<") RaiseAnalysisError(Utf8ToCp932(kBadTrailer));
 
   // Every token up to "startxref" is looked at; the dictionary's end is not searched for, and
   // comments and strings are scanned as tokens too.
-  int32_t prev = -1;
+  int64_t prev = -1;
   std::string token;
   for (;;) {
     ReadToken(stream, token);
@@ -134,7 +136,7 @@ int32_t TPDFAnalyst::ReadTrailer() {
       }
     } else if (token == "/Prev"sv) {
       ReadToken(stream, token);
-      prev = StrToIntDef(token, -1);
+      prev = StrToInt64Def(token, -1);
       if (prev == -1) RaiseAnalysisError(Utf8ToCp932(kBadPrev));
     } else if (token == "/Info"sv) {
       ReadToken(stream, token);

@@ -22,6 +22,10 @@ std::string PathText(const std::string& path) { return Utf8ToCp932(path); }
 
 EReadError::EReadError() : Exception(Utf8ToCp932("ストリームの読み込みに失敗しました。")) {}
 
+ETokenTooLong::ETokenTooLong() : Exception(Utf8ToCp932("このファイルは壊れています")) {}
+
+EOutOfMemory::EOutOfMemory() : Exception(Utf8ToCp932("メモリが不足しています。")) {}
+
 EFOpenError::EFOpenError(const std::string& path)
     : Exception(Utf8ToCp932("ファイル ") + PathText(path) + Utf8ToCp932(" を開けません")) {}
 

@@ -57,7 +57,7 @@ TEST(Xref, EveryLineEndFormGivesTheSameTable) {
     TPDFAnalyst analyst;
     files.Load(analyst, pdf.Bytes());
     EXPECT_EQ(analyst.Offsets(),
-              (std::vector<int32_t>{0, static_cast<int32_t>(pdf.OffsetOf(1)),
+              (std::vector<int64_t>{0, static_cast<int32_t>(pdf.OffsetOf(1)),
                                     static_cast<int32_t>(pdf.OffsetOf(2)),
                                     static_cast<int32_t>(pdf.OffsetOf(3))}))
         << testing::PrintToString(eol);
@@ -264,9 +264,6 @@ TEST(Xref, FormatFailuresAndTheirMessages) {
       {"offset field of spaces for a new entry",
        HandWritten(section(ok + "3 2\n0000000000 00000 n\r\n           00000 n\r\n"
                                 "trailer<</Root 1 0 R>>startxref\n")),
-       kBadCount},
-      {"offset field above 32 bits",
-       HandWritten(section(ok + "4 1\n2147483648 00000 n\r\ntrailer<</Root 1 0 R>>startxref\n")),
        kBadCount},
       {"offset at the line end before xref", HandWritten(section("\n" + ok + "trailer<<>>startxref\n")),
        kBadPosition},

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The hostile files of about 10 MB (tests/support/HostileFixtures.h): `structure`, `report` and
+# `bookmarks -o FILE` on each, with the wall time and peak memory of each run (GNU time). The
+# bounds to meet: each within 5 s and 256 MiB.
+# Usage: bench/hostile.sh [BUILD_DIR] [extra folioscope-cli options, e.g. --modern]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-bench}"
+shift || true
+jobs="${FOLIOSCOPE_BENCH_JOBS:-2}"
+command -v /usr/bin/time > /dev/null || { echo "missing GNU time (apt-get install time)" >&2; exit 1; }
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_BENCH=ON \
+  -DFOLIOSCOPE_BUILD_TESTS=OFF -DFOLIOSCOPE_BUILD_GUI=OFF > /dev/null
+cmake --build "$build" -j"$jobs" --target folioscope-cli hostile_make_pdf > /dev/null
+bin="$(cd "$build/bin" && pwd)"
+data="$(cd "$build" && pwd)/bench-data/hostile"
+mkdir -p "$data"
+
+# Shape and the scale that makes its file about 10 MB.
+shapes="length-references:600000 info-title-references:700000 shared-kids:170000
+outline-shared-title:100000 outline-without-endobj:170000 deep-outline:190000
+long-token:10000000"
+
+printf '%-24s %-10s %8s %10s %6s %s\n' file command seconds peak-KiB exit size
+for entry in $shapes; do
+  shape="${entry%%:*}"
+  file="$data/$shape.pdf"
+  [ -f "$file" ] || "$bin/hostile_make_pdf" "$shape" "${entry##*:}" "$file"
+  size=$(stat -c %s "$file")
+  for command in structure report bookmarks; do
+    out=/dev/null
+    args=("$command" "$@")
+    [ "$command" = bookmarks ] && { out="$data/listing.txt"; args+=(-o "$out"); }
+    set +e
+    /usr/bin/time -f "%e %M" -o "$data/time.txt" timeout 60 "$bin/folioscope-cli" "${args[@]}" "$file" \
+      > /dev/null 2> "$data/stderr.txt"
+    status=$?
+    set -e
+    read -r seconds peak < <(tail -1 "$data/time.txt")
+    printf '%-24s %-10s %8s %10s %6s %s\n' "$shape" "$command" "$seconds" "$peak" "$status" "$size"
+    rm -f "$data/listing.txt"
+  done
+done

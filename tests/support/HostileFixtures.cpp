@@ -1,0 +1,115 @@
+#include "HostileFixtures.h"
+
+#include "PdfBuilder.h"
+
+namespace folioscope::test {
+
+namespace {
+
+std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
+
+// Catalog 1 with `catalogExtra`, pages 2 with one page 3, then whatever the shape adds.
+void OnePage(PdfBuilder& pdf, const std::string& catalogExtra) {
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+}
+
+// An outline root 5 whose items are objects 10 on, each item the /Next of the one before.
+std::string Outline(int count, const std::string& title, bool withEndobj) {
+  PdfBuilder pdf;
+  OnePage(pdf, "/Outlines 5 0 R");
+  pdf.Object(4, "(" + std::string(1 << 20, 'T') + ")");
+  pdf.Object(5, "<< /Type /Outlines /First 10 0 R /Count " + std::to_string(count) + " >>");
+  for (int i = 0; i < count; ++i) {
+    const int n = 10 + i;
+    std::string body = "<< /Title " + (title.empty() ? "(Item " + std::to_string(i) + ")" : title) +
+                       " /Parent 5 0 R";
+    if (i + 1 < count) body += " /Next " + Ref(n + 1);
+    body += " >>";
+    if (withEndobj) {
+      pdf.Object(n, body);
+    } else {
+      pdf.Entry(n, pdf.Offset());
+      pdf.Raw(std::to_string(n) + " 0 obj\n" + body + "\n");
+    }
+  }
+  // An ordinary object after the last item, so that every item has an object after it.
+  pdf.Object(10 + count, "<< /Producer (end) >>");
+  pdf.Finish("/Size " + std::to_string(11 + count) + " /Root 1 0 R");
+  return pdf.Bytes();
+}
+
+}  // namespace
+
+const std::vector<THostileShape>& HostileShapes() {
+  static const std::vector<THostileShape> shapes = {
+      {THostile::LengthReferences, "length-references"},
+      {THostile::InfoTitleReferences, "info-title-references"},
+      {THostile::SharedKids, "shared-kids"},
+      {THostile::OutlineSharedTitle, "outline-shared-title"},
+      {THostile::OutlineWithoutEndobj, "outline-without-endobj"},
+      {THostile::DeepOutline, "deep-outline"},
+      {THostile::LongToken, "long-token"},
+  };
+  return shapes;
+}
+
+std::string HostilePdf(THostile kind, int scale) {
+  PdfBuilder pdf;
+  switch (kind) {
+    case THostile::LengthReferences: {
+      std::string keys;
+      for (int i = 0; i < scale; ++i) keys += "/Length 4 0 R ";
+      OnePage(pdf, keys);
+      std::string tokens;
+      for (int i = 0; i < scale; ++i) tokens += "0 ";
+      pdf.Object(4, tokens + "7");
+      pdf.Finish("/Size 5 /Root 1 0 R");
+      return pdf.Bytes();
+    }
+    case THostile::InfoTitleReferences: {
+      OnePage(pdf, "");
+      pdf.Object(4, "(" + std::string(static_cast<size_t>(scale), 'T') + ")");
+      std::string keys = "<<";
+      for (int i = 0; i < scale; ++i) keys += " /Title 4 0 R";
+      pdf.Object(5, keys + " /Author (A) >>");
+      pdf.Finish("/Size 6 /Root 1 0 R /Info 5 0 R");
+      return pdf.Bytes();
+    }
+    case THostile::SharedKids: {
+      // Nodes 10 .. 10 + scale - 1 all name array 5, which names them all and then page 3.
+      pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+      pdf.Object(2, "<< /Type /Pages /Kids 5 0 R /Count 1 >>");
+      pdf.Object(3, "<< /Type /Page /MediaBox [0 0 100 200] >>");
+      std::string array = "[";
+      for (int i = 0; i < scale; ++i) array += Ref(10 + i) + " ";
+      pdf.Object(5, array + "3 0 R]");
+      for (int i = 0; i < scale; ++i) pdf.Object(10 + i, "<< /Type /Pages /Kids 5 0 R >>");
+      pdf.Finish("/Size " + std::to_string(10 + scale) + " /Root 1 0 R");
+      return pdf.Bytes();
+    }
+    case THostile::OutlineSharedTitle:
+      return Outline(scale, "4 0 R", true);
+    case THostile::OutlineWithoutEndobj:
+      return Outline(scale, "", false);
+    case THostile::DeepOutline: {
+      OnePage(pdf, "/Outlines 5 0 R");
+      pdf.Object(5, "<< /Type /Outlines /First 10 0 R >>");
+      for (int i = 0; i < scale; ++i) {
+        std::string body = "<< /Title (Level " + std::to_string(i) + ")";
+        if (i + 1 < scale) body += " /First " + Ref(11 + i);
+        pdf.Object(10 + i, body + " >>");
+      }
+      pdf.Finish("/Size " + std::to_string(10 + scale) + " /Root 1 0 R");
+      return pdf.Bytes();
+    }
+    case THostile::LongToken:
+      OnePage(pdf, "/Junk " + std::string(static_cast<size_t>(scale), 'x'));
+      pdf.Finish("/Size 4 /Root 1 0 R");
+      return pdf.Bytes();
+  }
+  return {};
+}
+
+}  // namespace folioscope::test

@@ -1,0 +1,34 @@
+// Hostile PDF files built in code, each scaled by a parameter: small for the tests, about 10 MB
+// for the benchmark (bench/hostile.sh). Each shape once made some command take time or memory
+// far beyond the file's size.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folioscope::test {
+
+enum class THostile {
+  LengthReferences,      // a catalog with `scale` keys /Length 4 0 R; object 4 holds `scale` tokens
+  InfoTitleReferences,   // an information dictionary with `scale` keys /Title 4 0 R; object 4 a
+                         // string of `scale` bytes
+  SharedKids,            // `scale` page-tree nodes that all name one /Kids array of them all
+  OutlineSharedTitle,    // `scale` outline items whose /Title all name one string of 1 MB
+  OutlineWithoutEndobj,  // `scale` outline items written without "endobj"
+  DeepOutline,           // an outline `scale` levels deep
+  LongToken,             // a catalog holding one run of `scale` ordinary bytes
+};
+
+struct THostileShape {
+  THostile kind;
+  std::string_view name;
+};
+
+// Every shape with its name (for test case names and the benchmark's command line).
+const std::vector<THostileShape>& HostileShapes();
+
+// The file of one shape at a scale.
+std::string HostilePdf(THostile kind, int scale);
+
+}  // namespace folioscope::test
