@@ -624,7 +624,7 @@ void TPDFAnalyst::RepairDocument() {
   // Values read through the old table may come from the wrong bytes: ForgetObjectPlaces
   // below drops them with the object ends.
   TRepairScan scan = RepairScan(*FStream);
-  FOffsets = std::move(scan.Offsets);
+  FOffsets.assign(scan.Offsets.begin(), scan.Offsets.end());
   ForgetObjectPlaces();
   FFreeObjects.assign(FOffsets.size(), false);
   FObjectCount = static_cast<int32_t>(FOffsets.size());
