@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QUrl>
@@ -277,19 +278,34 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // Hints (status tips) of the control under the pointer or the highlighted menu item go to
 // panel 0 of the status bar of the tab in front, when the hint changes. The toolkit also sends
-// a control's hint again when the pointer comes back to it (after a dialog, for one), and the
-// empty hint of the control it leaves when a dialog opens over this window: neither is a change,
-// so a notice written meanwhile (the encryption notice) stays.
+// a control's hint again when the pointer comes back to it (after a dialog, for one): no change.
+// And it sends an empty hint when the pointer leaves a control, also when it leaves for a
+// dialog opening over this window: an empty hint counts only once no other hint has followed
+// it and no dialog holds the application, so a notice written meanwhile (the encryption
+// notice) stays.
 bool TfrmMain::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     const QString hint = static_cast<QStatusTipEvent*>(event)->tip();
-    if (QApplication::activeModalWidget() == nullptr && hint != currentHint_) {
-      currentHint_ = hint;
-      ShowHint(hint);
+    if (hint.isEmpty()) {
+      emptyHintPending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        if (!emptyHintPending_) return;
+        emptyHintPending_ = false;
+        if (QApplication::activeModalWidget() == nullptr) ChangeHint(QString());
+      });
+    } else {
+      emptyHintPending_ = false;
+      if (QApplication::activeModalWidget() == nullptr) ChangeHint(hint);
     }
     return true;
   }
   return QMainWindow::event(event);
+}
+
+void TfrmMain::ChangeHint(const QString& hint) {
+  if (hint == currentHint_) return;
+  currentHint_ = hint;
+  ShowHint(hint);
 }
 
 void TfrmMain::ShowHint(const QString& hint) {

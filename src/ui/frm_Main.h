@@ -121,11 +121,13 @@ class TfrmMain : public QMainWindow {
   void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
   void CopyMemo(const TReportMemo& memo);
   void ShowHint(const QString& hint);
+  void ChangeHint(const QString& hint);
   void SetCaption(const std::string& cp932);
 
   std::string iniPath_;
-  // The hint shown last (QString() before the first).
+  // The hint shown last (QString() before the first), and whether an empty one waits.
   QString currentHint_;
+  bool emptyHintPending_ = false;
   // The frame position read from the INI file while the window, maximized from the start, has
   // never been normal.
   std::optional<QPoint> zoomedFromStart_;
