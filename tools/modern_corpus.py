@@ -54,7 +54,7 @@ def main():
                 faults.append((path, command, "status %d: %s" % (status, err[-300:].decode("utf-8", "replace"))))
             if command == "structure":
                 if status == 0:
-                    m = re.search(rb"^PageCount: (\d+)$", out, re.M)
+                    m = re.search(rb"^PageCount: (-?\d+)$", out, re.M)
                     pages = int(m.group(1)) if m else None
                 elif status == 1:
                     message = err.decode("utf-8", "replace").strip()
