@@ -1,6 +1,7 @@
 #include "CliOutput.h"
 
 #include "CodePage932.h"
+#include "Errors.h"
 
 namespace folioscope::cli {
 
@@ -23,8 +24,40 @@ std::string ToTerminalText(std::string_view cp932) {
 std::string ToTerminalLines(const TStringList& lines) { return ToTerminalText(lines.Text()); }
 
 void WriteText(std::string_view utf8, std::FILE* out) {
-  std::fwrite(utf8.data(), 1, utf8.size(), out);
-  std::fflush(out);
+  const bool written = std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
+  const bool flushed = std::fflush(out) == 0;
+  if (out == stdout && (!written || !flushed)) throw EStdoutError();
+}
+
+namespace {
+constexpr size_t kLineBufferSize = 64 * 1024;
+}  // namespace
+
+TLineOutput::TLineOutput(const std::string& outputPath) {
+  if (!outputPath.empty()) file_ = std::make_unique<TReplacingFile>(outputPath);
+}
+
+void TLineOutput::Add(const std::string& cp932Line) {
+  if (file_) {
+    file_->Write(cp932Line);
+    file_->Write("\r\n");
+    return;
+  }
+  buffer_ += ToTerminalText(cp932Line);
+  buffer_ += '\n';
+  if (buffer_.size() >= kLineBufferSize) {
+    WriteText(buffer_);
+    buffer_.clear();
+  }
+}
+
+void TLineOutput::Commit() {
+  if (file_) {
+    file_->Commit();
+    return;
+  }
+  WriteText(buffer_);
+  buffer_.clear();
 }
 
 void PrintMessage(std::string_view cp932) {

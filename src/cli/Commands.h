@@ -26,10 +26,11 @@ void RunReport(const std::string& pdfPath, const std::string& outputPath, bool m
 void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
                   bool modern = false);
 
-// The batch run over `folder` into `outputCsv` and its log, with a progress bar on standard
-// error when that is a terminal; Ctrl+C stops the run as the stop button does. Returns the
-// exit status: 0 for a complete run, 1 after a stop (with a message).
+// The batch run over `folder` into `outputCsv` and its log, analysing `jobs` files at once (0:
+// one per processor), with a progress bar on standard error when that is a terminal; Ctrl+C
+// stops the run as the stop button does. Returns the exit status: 0 for a complete run, 1
+// after a stop (with a message).
 int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
-           bool modern = false);
+           bool modern = false, int jobs = 0);
 
 }  // namespace folioscope::cli

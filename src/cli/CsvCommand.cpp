@@ -1,6 +1,8 @@
 // folioscope-cli csv: the batch run of the CSV report dialog, driven from a terminal.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CliOutput.h"
@@ -23,12 +25,13 @@ std::string WithDelimiter(std::string folder) {
 }  // namespace
 
 int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
-           bool modern) {
+           bool modern, int jobs) {
   InstallInterruptHandler();
   TTerminalProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
   bool cancel = false;
   try {
-    RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress, modern);
+    RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress, modern,
+                 jobs);
   } catch (...) {
     progress.Finish();
     throw;
@@ -36,6 +39,12 @@ int RunCsv(const std::string& folder, const std::string& outputCsv, bool include
   progress.Finish();
   if (cancel) {
     PrintMessage(Utf8ToCp932(kStopped));
+    // A second Ctrl+C may have left an analysis behind that never ends: the files are written,
+    // so the process ends here without waiting for it.
+    if (InterruptCount() >= 2) {
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
     return 1;
   }
   return 0;

@@ -7,43 +7,37 @@
 #include "PDFBookMark.h"
 
 namespace folioscope::cli {
-namespace {
-
-// The terminal gets UTF-8 with LF; a named file gets the bytes the window's save writes.
-void Emit(const TStringList& lines, const std::string& outputPath) {
-  if (outputPath.empty()) {
-    WriteText(ToTerminalLines(lines));
-  } else {
-    lines.SaveToFile(outputPath);
-  }
-}
-
-}  // namespace
 
 void RunReport(const std::string& pdfPath, const std::string& outputPath, bool modern) {
+  // The output may not be the file being read; refused before the file is even analysed.
+  if (!outputPath.empty()) CheckNotAnInput(outputPath, {pdfPath});
   TPDFAnalyst analyst;
   analyst.SetModern(modern);
   analyst.LoadFromFile(pdfPath);
   TStringList reportLines;
-  TStringList bookmarkLines;
-  // The window shows nothing for a table without objects; neither does the command.
-  if (analyst.ObjectCount() != 0) {
-    BuildDocumentReport(analyst, false, reportLines, bookmarkLines);
-  }
-  Emit(reportLines, outputPath);
+  // The window shows nothing for a table without objects; neither does the command. Only the
+  // fifteen lines are built: the outline is the window's, and a damaged or huge one must not
+  // cost the report anything.
+  if (analyst.ObjectCount() != 0) BuildReportLines(analyst, reportLines);
+  TLineOutput output(outputPath);
+  for (const std::string& line : reportLines) output.Add(line);
+  output.Commit();
 }
 
 void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
                   bool modern) {
+  if (!outputPath.empty()) CheckNotAnInput(outputPath, {pdfPath});
   TPDFAnalyst analyst;
   analyst.SetModern(modern);
   analyst.LoadFromFile(pdfPath);
-  TStringList lines;
+  TLineOutput output(outputPath);
   if (analyst.ObjectCount() != 0) {
-    // Titles are masked to ASCII, as the window's listing shows them.
-    ReadBookmarks(&analyst, false, lines, csvMode);
+    // Titles are masked to ASCII, as the window's listing shows them; each line is written as
+    // it is read.
+    ReadBookmarks(
+        &analyst, false, [&output](const std::string& line) { output.Add(line); }, csvMode);
   }
-  Emit(lines, outputPath);
+  output.Commit();
 }
 
 }  // namespace folioscope::cli

@@ -9,9 +9,17 @@ namespace folioscope::cli {
 namespace {
 
 std::atomic<bool> interruptRequested{false};
+std::atomic<int> interruptCount{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "the count is set from a signal handler");
 
-extern "C" void OnInterrupt(int) { interruptRequested.store(true); }
+constexpr int kInterruptsBeforeDefault = 2;
+
+extern "C" void OnInterrupt(int) {
+  interruptRequested.store(true);
+  // After the second press the next one ends the process the ordinary way.
+  if (interruptCount.fetch_add(1) + 1 >= kInterruptsBeforeDefault) std::signal(SIGINT, SIG_DFL);
+}
 
 constexpr int kBarWidth = 30;
 // Redrawing more often than this only costs time; the terminal cannot show it anyway.
@@ -23,11 +31,13 @@ void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
 }
 
 bool TakeInterrupt() { return interruptRequested.exchange(false); }
+
+int InterruptCount() { return interruptCount.load(); }
 
 TTerminalProgress::TTerminalProgress(std::FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
 

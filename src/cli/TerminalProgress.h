@@ -11,11 +11,15 @@
 
 namespace folioscope::cli {
 
-// Makes the first Ctrl+C (SIGINT) only set a flag that TakeInterrupt reports; a second one
-// ends the process as usual, so a run that does not stop can still be left.
+// Makes Ctrl+C (SIGINT) only set a flag that TakeInterrupt reports: the first one stops the
+// run, a second one leaves behind an analysis that does not end (the lines gathered and the log
+// are still written), and a third ends the process as usual, so that a program stuck where it
+// cannot poll can still be left.
 void InstallInterruptHandler();
 // True when Ctrl+C was pressed since the last call.
 bool TakeInterrupt();
+// How many times Ctrl+C was pressed since the handler was installed.
+int InterruptCount();
 
 class TTerminalProgress final : public TCsvReportProgress {
  public:

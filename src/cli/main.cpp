@@ -3,6 +3,7 @@
 // the run failed (the program's message on standard error), 2 a usage error (with the usage).
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -26,6 +27,7 @@ struct Arguments {
   std::string csvPath;
   bool noSubfolders = false;
   bool modern = false;
+  int jobs = 0;  // one per processor
 };
 
 // The analyzer's modern reading (versions 1.5 to 2.0, damaged files), as the window's
@@ -62,6 +64,11 @@ void AddCsv(CLI::App& app, Arguments& args) {
       "csv", "One CSV line of document information per PDF file of a folder, and a .log");
   cmd->add_flag("--no-subfolders", args.noSubfolders, "Search the folder itself only");
   AddModern(cmd, args);
+  cmd->add_option("--jobs", args.jobs,
+                  "Analyse N files at once (default: the number of processors); the output is "
+                  "the same for every N")
+      ->option_text("N")
+      ->check(CLI::Range(1, 1024));
   cmd->add_option("FOLDER", args.folder, "The folder to search")
       ->required()
       ->check(CLI::ExistingDirectory);
@@ -90,7 +97,7 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
     cli::RunBookmarks(args.pdf, args.csvMode, args.output, args.modern);
     return 0;
   }
-  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders, args.modern);
+  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders, args.modern, args.jobs);
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ int main(int argc, char** argv) {
       "  folioscope-cli structure [--modern] PDF\n"
       "  folioscope-cli report [-o FILE] [--modern] PDF\n"
       "  folioscope-cli bookmarks [--csv] [-o FILE] [--modern] PDF\n"
-      "  folioscope-cli csv [--no-subfolders] [--modern] FOLDER OUTPUT.csv\n"
+      "  folioscope-cli csv [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.csv\n"
       "\n"
       "--modern also reads PDF 1.5 and later and repairs damaged files.\n"
       "\n"
@@ -122,7 +129,10 @@ int main(int argc, char** argv) {
     return ReportParseError(app, e);
   }
   try {
-    return RunCommand(app, args);
+    const int status = RunCommand(app, args);
+    // What is still buffered must reach its place too: a full disk shows here at the latest.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EStdoutError();
+    return status;
   } catch (const Exception& e) {
     cli::PrintMessage(e.Message());
   } catch (const std::exception& e) {

@@ -55,4 +55,16 @@ class EFCreateError : public Exception {
   explicit EFCreateError(const std::string& path);
 };
 
+// An output file that is one of the PDF files being read; refused before anything is written.
+class EOutputIsInput : public Exception {
+ public:
+  explicit EOutputIsInput(const std::string& path);
+};
+
+// Standard output could not be written (a full disk, a closed pipe).
+class EStdoutError : public Exception {
+ public:
+  EStdoutError();
+};
+
 }  // namespace folioscope

@@ -29,7 +29,7 @@ struct TPendingItem {
 struct TOutlineWalk {
   TPDFAnalyst& analyst;
   bool keepNonAscii;
-  TStringList& lines;
+  const TBookmarkLineSink& addLine;
   bool csvMode;
   std::vector<bool> visited;
   std::vector<TPendingItem> stack;
@@ -72,7 +72,7 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
       ReadLink(*file, walk.analyst, siblings);
     } else if (token == "/Title") {
       const std::string title = ReadTextValue(*file, walk.analyst, walk.keepNonAscii);
-      walk.lines.Add(OutlineLine(title, item.depth, walk.csvMode));
+      walk.addLine(OutlineLine(title, item.depth, walk.csvMode));
     } else if (token == "(") {
       SkipLiteralString(*file);
     }
@@ -113,6 +113,12 @@ void WalkOutline(TOutlineWalk& walk, int32_t root) {
 }  // namespace
 
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode) {
+  ReadBookmarks(analyst, keepNonAscii, [&lines](std::string line) { lines.Add(std::move(line)); },
+                csvMode);
+}
+
+void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineSink& addLine,
+                   bool csvMode) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Encrypted()) throw Exception(Utf8ToCp932(kEncryptedMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
@@ -120,7 +126,7 @@ void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, 
   if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;
 
   SavedPosition back(*analyst->Stream());
-  TOutlineWalk walk{*analyst, keepNonAscii, lines, csvMode, {}, {}};
+  TOutlineWalk walk{*analyst, keepNonAscii, addLine, csvMode, {}, {}};
   try {
     WalkOutline(walk, root);
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 // four spaces per level or as CSV lines whose leading commas give the depth.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ namespace folioscope {
 // A /Title written as a reference is read from the first string of the object it names; a
 // title that is neither a string nor such a reference gives an empty title.
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode);
+
+// The same listing handed to `addLine` one line at a time as it is read, so that a caller who
+// writes the lines out never holds the whole listing.
+using TBookmarkLineSink = std::function<void(std::string line)>;
+void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineSink& addLine,
+                   bool csvMode);
 
 // The text up to its first NUL, CR or LF, with every double quote doubled; no enclosing quotes.
 std::string QuoteCSVField(std::string_view text);

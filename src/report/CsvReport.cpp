@@ -2,15 +2,27 @@
 
 #include "CsvReport.h"
 
-#include <cstdio>
-#include <string_view>
+#include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "Cancel.h"
 #include "CodePage932.h"
+#include "Errors.h"
 #include "DocumentInformation.h"
 #include "PDFAnalyst.h"
 #include "PDFBookMark.h"
 #include "PathText.h"
 #include "Regional.h"
+#include "Stream.h"
 
 namespace folioscope {
 
@@ -90,29 +102,202 @@ int32_t ProgressPosition(int32_t index, int32_t count) {
   return static_cast<int32_t>((static_cast<int64_t>(index) * 200 + span) / (2 * span));
 }
 
-// Analyses every file in order; stops after the current file on Escape or a set cancel flag.
-// One analyzer serves every file; each load releases the previous file. The files that loaded
-// only after a repair (modern reading) are also listed in `repaired`.
-void AnalyseFiles(TPDFAnalyst& analyst, const TStringList& files, TStringList& rows,
-                  TStringList& errors, TStringList& repaired, bool& cancel,
-                  TCsvReportProgress& progress) {
-  const int32_t count = files.Count();
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string& path = files[i];
+// How often the run looks at the window (and Escape, Ctrl+C, the stop button) while it waits.
+constexpr auto kPollInterval = std::chrono::milliseconds(40);
+
+// The outcome of one file: its CSV line, or (failed) its path for the log's error list.
+struct TFileResult {
+  bool ready = false;
+  bool failed = false;
+  std::string text;
+  std::string repairedPath;  // the log's line for a file read only after a repair, else empty
+};
+
+// What the analysing threads share with the run: the list of paths with the index of the
+// next one to take, and one result slot per path. Held by shared pointer, so that threads
+// left behind after a second stop still find it.
+struct TBatchShared {
+  std::vector<std::string> paths;
+  bool modern = false;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable allDone;
+  std::vector<TFileResult> slots;  // guarded by mutex
+  size_t completed = 0;            // guarded by mutex; also counts abandoned paths
+  size_t workersLeft = 0;          // guarded by mutex
+};
+
+// A path as one log line: the log is read line by line, so a line break in a name is shown as
+// "?" like any other byte the log cannot hold.
+std::string LogPathText(const std::string& path) {
+  std::string text = Utf8ToCp932(path);
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = '?';
+  }
+  return text;
+}
+
+// One file into one result. Any failure but a stop makes it a failed file.
+TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path) {
+  TFileResult result;
+  try {
+    analyst.LoadFromFile(path);
+    TFolioscope record;  // empty for every file
+    record.LoadFromAnalyst(&analyst, true);
+    result.text = ComposeRow(analyst, record, path);
+    if (analyst.Repaired()) result.repairedPath = LogPathText(path);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (...) {
+    // Whatever went wrong with this file (out of memory included), the run goes on; only its
+    // path is kept.
+    result.failed = true;
+    result.text = LogPathText(path);
+  }
+  result.ready = true;
+  return result;
+}
+
+// An analysing thread: its own analyzer, paths taken in order until none is left or the run
+// is stopped.
+void AnalyseWorker(const std::shared_ptr<TBatchShared>& shared) {
+  TBatchShared& run = *shared;
+  TPDFAnalyst analyst;
+  analyst.SetModern(run.modern);
+  analyst.SetCancelFlag(&run.cancel);
+  for (;;) {
+    const size_t i = run.next.fetch_add(1);
+    if (i >= run.paths.size() || run.cancel.load()) break;
+    TFileResult result;
     try {
-      analyst.LoadFromFile(path);
-      TFolioscope record;  // empty for every file
-      record.LoadFromAnalyst(&analyst, true);
-      rows.Add(ComposeRow(analyst, record, path));
-      if (analyst.Repaired()) repaired.Add(Utf8ToCp932(path));
-    } catch (...) {
-      // Whatever went wrong with this file, the run goes on; only its path is kept.
-      errors.Add(Utf8ToCp932(path));
+      result = AnalyseOne(analyst, run.paths[i]);
+    } catch (const ECancelled&) {
+      break;  // abandoned: neither listed nor counted as failed
     }
-    UpdateProgress(progress, 0, 100, ProgressPosition(i, count));
-    if (progress.EscapePressed() || cancel) {
-      cancel = true;
-      break;
+    std::lock_guard lock(run.mutex);
+    run.slots[i] = std::move(result);
+    if (++run.completed == run.paths.size()) run.allDone.notify_all();
+  }
+  analyst.Clear();
+  std::lock_guard lock(run.mutex);
+  if (--run.workersLeft == 0) run.allDone.notify_all();
+}
+
+// The analysing threads of one run. Ends them on every way out: asks them to stop and waits,
+// unless told to leave them behind.
+class TWorkers {
+ public:
+  TWorkers(std::shared_ptr<TBatchShared> shared, int count) : shared_(std::move(shared)) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->workersLeft = static_cast<size_t>(count);
+    }
+    for (int i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back(AnalyseWorker, shared_);
+      } catch (...) {
+        // Fewer threads than asked still finish the run; none at all cannot.
+        std::lock_guard lock(shared_->mutex);
+        shared_->workersLeft -= static_cast<size_t>(count - i);
+        if (threads_.empty()) throw;
+        break;
+      }
+    }
+  }
+  ~TWorkers() {
+    shared_->cancel = true;
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+  TWorkers(const TWorkers&) = delete;
+  TWorkers& operator=(const TWorkers&) = delete;
+
+  // Stops the analysis and waits for the threads, polling the window meanwhile; a second stop
+  // asked while waiting leaves them behind (a read that never returns cannot keep the program).
+  void Stop(TCsvReportProgress& progress, bool& cancel) {
+    shared_->cancel = true;
+    std::unique_lock lock(shared_->mutex);
+    while (shared_->workersLeft > 0) {
+      shared_->allDone.wait_for(lock, kPollInterval);
+      if (shared_->workersLeft == 0) break;
+      lock.unlock();
+      const bool again = progress.PollWhileWaiting();
+      lock.lock();
+      if (again) {
+        for (std::thread& thread : threads_) thread.detach();
+        break;
+      }
+    }
+    cancel = true;
+  }
+
+ private:
+  std::shared_ptr<TBatchShared> shared_;
+  std::vector<std::thread> threads_;
+};
+
+// What the log reports beyond the counts.
+struct TRunSummary {
+  TStringList failedFolders;  // with their "/", code page 932
+  TStringList failedFiles;    // code page 932
+  TStringList repairedFiles;  // read only after a repair (modern reading), code page 932
+};
+
+// Analyses every file on `jobs` threads and writes each CSV line to `csv` in the order of the
+// files, as soon as the lines before it are written. Stops after the current file on Escape or
+// a set cancel flag; a stop while waiting abandons the files in analysis.
+void AnalyseFiles(const TStringList& files, bool modern, int jobs, TReplacingFile& csv,
+                  TRunSummary& summary, bool& cancel, TCsvReportProgress& progress) {
+  const int32_t count = files.Count();
+  if (count == 0) return;
+  auto shared = std::make_shared<TBatchShared>();
+  shared->paths.assign(files.begin(), files.end());
+  shared->modern = modern;
+  shared->slots.resize(shared->paths.size());
+  TWorkers workers(shared, std::min(jobs, count));
+
+  const std::string lineEnd = "\r\n";
+  int32_t consumed = 0;
+  std::vector<TFileResult> ready;
+  while (consumed < count) {
+    {
+      // Take the results that follow on from the last one written, without holding the lock
+      // while writing them.
+      std::unique_lock lock(shared->mutex);
+      if (!shared->slots[static_cast<size_t>(consumed)].ready) {
+        shared->allDone.wait_for(lock, kPollInterval,
+                                 [&] { return shared->completed == shared->paths.size(); });
+      }
+      ready.clear();
+      for (size_t i = static_cast<size_t>(consumed);
+           i < shared->slots.size() && shared->slots[i].ready; ++i) {
+        ready.push_back(std::move(shared->slots[i]));
+        shared->slots[i].text = std::string();
+      }
+    }
+    if (ready.empty()) {
+      if (progress.PollWhileWaiting() || cancel) {
+        workers.Stop(progress, cancel);
+        return;
+      }
+      continue;
+    }
+    for (TFileResult& result : ready) {
+      if (result.failed) {
+        summary.failedFiles.Add(std::move(result.text));
+      } else {
+        csv.Write(result.text);
+        csv.Write(lineEnd);
+        if (!result.repairedPath.empty()) summary.repairedFiles.Add(std::move(result.repairedPath));
+      }
+      UpdateProgress(progress, 0, 100, ProgressPosition(consumed, count));
+      ++consumed;
+      if (progress.EscapePressed() || cancel) {
+        workers.Stop(progress, cancel);
+        return;
+      }
     }
   }
 }
@@ -121,34 +306,37 @@ std::string Line(std::string_view label, std::string_view value) {
   return Utf8ToCp932(label) + std::string(value);
 }
 
-// The summary lines, then (when any file failed) the heading of the error list and the paths,
-// then (when any file was repaired) a heading of its own and those paths.
+// The summary lines, then (when anything failed) the heading of the error list, the folders
+// that could not be searched and the files that could not be analysed, then (when any file was
+// repaired) a heading of its own and those files.
 TStringList ComposeLog(const std::string& folder, const std::string& outputPath, int32_t fileCount,
-                       const TStringList& errors, const TStringList& repaired,
-                       uint32_t startTick) {
+                       const TRunSummary& summary, uint32_t startTick) {
   TStringList log;
   log.Add("% " + FormatLogTimestamp());
   log.Add(std::string(kRule));
-  log.Add(Line(kInputLabel, Utf8ToCp932(folder)));
-  log.Add(Line(kOutputLabel, Utf8ToCp932(outputPath)));
+  log.Add(Line(kInputLabel, LogPathText(folder)));
+  log.Add(Line(kOutputLabel, LogPathText(outputPath)));
   log.Add(Line(kFileCountLabel, std::to_string(fileCount)));
-  log.Add(Line(kErrorCountLabel, std::to_string(errors.Count())));
+  const int32_t errorCount = summary.failedFolders.Count() + summary.failedFiles.Count();
+  log.Add(Line(kErrorCountLabel, std::to_string(errorCount)));
   const auto elapsed = static_cast<int32_t>(GetTickCount() - startTick);
   log.Add(Line(kElapsedLabel, std::to_string(elapsed)) + Utf8ToCp932(kMilliseconds));
   log.Add(std::string(kRule));
   log.Add("");
-  if (!errors.Empty()) {
+  if (errorCount > 0) {
     log.Add(Utf8ToCp932(kErrorListRule));
     log.Add(Utf8ToCp932(kErrorListNote));
     log.Add("");
-    for (const std::string& path : errors) log.Add(path);
+    for (const TStringList* list : {&summary.failedFolders, &summary.failedFiles}) {
+      for (const std::string& path : *list) log.Add(path);
+    }
   }
-  if (!repaired.Empty()) {
-    if (!errors.Empty()) log.Add("");
+  if (!summary.repairedFiles.Empty()) {
+    if (errorCount > 0) log.Add("");
     log.Add(Utf8ToCp932(kRepairedListRule));
     log.Add(Utf8ToCp932(kRepairedListNote));
     log.Add("");
-    for (const std::string& path : repaired) log.Add(path);
+    for (const std::string& path : summary.repairedFiles) log.Add(path);
   }
   return log;
 }
@@ -168,31 +356,44 @@ std::string LogPathFor(const std::string& outputPath) {
   return ChangeFileExt(outputPath, ".log");
 }
 
+int DefaultCsvReportJobs() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
-                  bool& cancel, TCsvReportProgress& progress, bool modern, int /*jobs*/) {
-  TPDFAnalyst analyst;  // holds the last file open until the run ends
-  analyst.SetModern(modern);
+                  bool& cancel, TCsvReportProgress& progress, bool modern, int jobs) {
   TStringList files;
-  TStringList rows;
-  TStringList errors;
-  TStringList repaired;
+  TRunSummary summary;
+  TStringList failedFolders;
   const uint32_t startTick = GetTickCount();
 
   progress.SetCaption(Utf8ToCp932(kSearchingCaption));
   progress.ShowSearching();
   if (includeSubfolders) {
-    FindFilesRecursive(".pdf", folder, files, cancel, progress);
+    FindFilesRecursive(".pdf", folder, files, cancel, progress, &failedFolders);
   } else {
-    FindPdfFiles(folder, files);
+    FindPdfFiles(folder, files, &failedFolders);
   }
   progress.ShowAnalysing();
   if (cancel) return;  // a stop while searching writes nothing
+  for (const std::string& path : failedFolders) summary.failedFolders.Add(LogPathText(path));
+
+  // Neither output may replace one of the files about to be read.
+  const std::string logPath = LogPathFor(outputPath);
+  const std::vector<std::string> inputs(files.begin(), files.end());
+  CheckNotAnInput(outputPath, inputs);
+  CheckNotAnInput(logPath, inputs);
 
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
-  AnalyseFiles(analyst, files, rows, errors, repaired, cancel, progress);
-  rows.SaveToFile(outputPath);
-  ComposeLog(folder, outputPath, files.Count(), errors, repaired, startTick)
-      .SaveToFile(LogPathFor(outputPath));
+  TReplacingFile csv(outputPath);
+  AnalyseFiles(files, modern, jobs > 0 ? jobs : DefaultCsvReportJobs(), csv, summary, cancel,
+               progress);
+  csv.Commit();
+  ComposeLog(folder, outputPath, files.Count(), summary, startTick).SaveToFile(logPath);
 }
 
 }  // namespace folioscope

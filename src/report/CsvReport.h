@@ -31,13 +31,25 @@ class TCsvReportProgress {
   virtual void ProcessEvents() = 0;
   // True when Escape was pressed since the last query (in the CLI: Ctrl+C).
   virtual bool EscapePressed() = 0;
+  // Called every few tens of milliseconds while the run waits for files being analysed (and,
+  // after a stop, for the analysis to end): lets pending window messages run and says whether
+  // Escape was pressed. A window that draws nothing new needs no more than this.
+  virtual bool PollWhileWaiting() {
+    ProcessEvents();
+    return EscapePressed();
+  }
 };
 
 // The whole run. `cancel` is the dialog's cancel flag: false when called, true afterwards when
-// the run was stopped. A stop while searching writes nothing; a stop while analysing writes
-// what was gathered. A file that fails to analyze is listed in the log and never stops the run.
-// Raises EFCreateError when the CSV file or the log cannot be created (no log is written when
-// the CSV file failed).
+// the run was stopped. A stop while searching writes nothing; a stop while analysing is acted
+// on within a fraction of a second, also inside one slow file (which is then abandoned and not
+// listed), and writes the lines of the files completed in order so far. A second stop while
+// the run waits for the analysis to end leaves the analysing threads behind; the caller must
+// then end the process soon (the CLI does). A file that fails to analyze is listed in the log
+// and never stops the run; so is a folder that cannot be searched. Raises EOutputIsInput
+// before writing anything when the CSV file or the log is one of the files found, and
+// EFCreateError when the CSV file or the log cannot be created or written (no log is written
+// when the CSV file failed; a failed file leaves the previous one untouched).
 // `modern` is the analyzer's reading mode for every file (TPDFAnalyst::SetModern). `jobs` is
 // the number of files analysed at once (0: one per processor); the CSV file and the log are
 // the same for every number.
@@ -46,16 +58,24 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
 
 // Appends folder + name of every entry of `folder` (files and folders alike) whose name ends
 // in ".pdf" in any letter case, in name order. "/" is put after the folder unless it ends with
-// one; an empty folder text or a folder that cannot be read gives nothing.
-void FindPdfFiles(const std::string& folder, TStringList& files);
+// one; an empty folder text or a folder that cannot be read gives nothing. A folder that cannot
+// be opened or read to its end is appended (with its "/") to `failedFolders` when given.
+void FindPdfFiles(const std::string& folder, TStringList& files,
+                  TStringList* failedFolders = nullptr);
 
 // Depth-first search of a folder tree: each folder's entries in name order, a subfolder
 // searched where its entry is met, and every entry (folders too) whose extension equals
 // `extension` ignoring ASCII letter case appended. Lets window messages run once per folder;
-// after every entry, Escape or a set `cancel` sets `cancel` and ends the whole search. A folder
-// already on the current path (reached again through a symbolic link) is not searched again.
+// after every entry, Escape or a set `cancel` sets `cancel` and ends the whole search. Each
+// real folder (device and inode) is searched once, however many links lead to it: its files
+// keep the path and place of the first way in. Folders that cannot be opened or read to their
+// end go to `failedFolders` as in FindPdfFiles.
 void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
-                        bool& cancel, TCsvReportProgress& progress);
+                        bool& cancel, TCsvReportProgress& progress,
+                        TStringList* failedFolders = nullptr);
+
+// The number of processors this process may use (at least 1): the default number of jobs.
+int DefaultCsvReportJobs();
 
 // Lets window messages run, then shows the bar's range and position and the label
 // "position/maximum".

@@ -54,9 +54,8 @@ void AddInfoLines(TPDFAnalyst& analyst, const TFolioscope& record, TStringList& 
 }
 
 void AddFileLines(TPDFAnalyst& analyst, TStringList& lines) {
-  // The size is shown as the 32-bit signed count the report has always used.
-  const auto size =
-      static_cast<int32_t>(analyst.Stream() != nullptr ? analyst.Stream()->Size() : 0);
+  // The whole 64-bit size: a file of 2 GiB or more must not show a wrapped count.
+  const int64_t size = analyst.Stream() != nullptr ? analyst.Stream()->Size() : 0;
   const TPDFRect& box = analyst.MediaBox();
   const std::string millimetres = Cp(kMillimetres);
   lines.Add(Cp(kFileSize) + FormatThousands(size) + Cp(kBytes));
@@ -71,13 +70,17 @@ void AddFileLines(TPDFAnalyst& analyst, TStringList& lines) {
 
 }  // namespace
 
-void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
-                         TStringList& bookmarkLines) {
+void BuildReportLines(TPDFAnalyst& analyst, TStringList& reportLines) {
   // The record lives for this call only and goes on every way out.
   TFolioscope record;
   record.LoadFromAnalyst(&analyst, true);
   AddInfoLines(analyst, record, reportLines);
   AddFileLines(analyst, reportLines);
+}
+
+void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
+                         TStringList& bookmarkLines) {
+  BuildReportLines(analyst, reportLines);
   // An encrypted file's outline is not read at all; its bookmark list stays empty.
   if (!analyst.Encrypted()) ReadBookmarks(&analyst, false, bookmarkLines, csvMode);
 }

@@ -13,4 +13,8 @@ namespace folioscope {
 void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
                          TStringList& bookmarkLines);
 
+// The fifteen report lines alone (code page 932), appended to `reportLines`; the outline is not
+// read. The analyzer must hold a successfully analyzed file.
+void BuildReportLines(TPDFAnalyst& analyst, TStringList& reportLines);
+
 }  // namespace folioscope

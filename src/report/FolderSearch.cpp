@@ -4,18 +4,22 @@
 // most one directory open however deep the tree, and the entries are visited in name order
 // (ASCII letters compared as upper case, so "_" sorts after them; ties by raw bytes), as the
 // file system the program grew up on returns them. The walk keeps its own stack of folders
-// instead of recursing.
+// instead of recursing, and remembers every folder it has read (device and inode), so that a
+// folder reached by several links is searched once, where it was first met.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
-
 
 #include "CsvReport.h"
 #include "PathText.h"
+
 namespace folioscope {
 
 namespace {
@@ -25,11 +29,7 @@ struct FolderEntry {
   bool isFolder = false;
 };
 
-struct FolderId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FolderId&) const = default;
-};
+using FolderId = std::pair<dev_t, ino_t>;
 
 unsigned char FoldAscii(unsigned char c) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
@@ -54,14 +54,21 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// Reads every entry of `folder` but "." and "..", in name order. False when the folder cannot
-// be opened. A link counts as a folder when it leads to one.
-bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries, FolderId& id) {
+// Reads every entry of `folder` but "." and "..", in name order, unless the folder is one of
+// `visited` (then nothing is read); adds the folder to `visited`. False when the folder cannot
+// be opened or read to its end (the entries read before a failure are kept). A link counts as
+// a folder when it leads to one.
+bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                std::set<FolderId>& visited) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return false;
   struct stat info {};
-  if (fstat(dirfd(dir.get()), &info) == 0) id = {info.st_dev, info.st_ino};
-  while (const dirent* entry = readdir(dir.get())) {
+  if (fstat(dirfd(dir.get()), &info) != 0) return false;
+  if (!visited.insert({info.st_dev, info.st_ino}).second) return true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool isFolder = entry->d_type == DT_DIR;
@@ -70,58 +77,60 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries, Fo
     }
     entries.push_back({std::string(name), isFolder});
   }
+  const bool complete = errno == 0;
   std::sort(entries.begin(), entries.end(), NameOrder);
-  return true;
+  return complete;
 }
 
 // One folder of the search in progress: its entries and the next one to visit.
 struct SearchFrame {
   std::string folder;  // ends with "/"
   std::vector<FolderEntry> entries;
-  FolderId id;
   size_t next = 0;
   bool entryOpen = false;  // entries[next] has been descended into and awaits its own test
   bool stopped = false;
 };
 
-bool OnCurrentPath(const std::vector<SearchFrame>& stack, const FolderId& id) {
-  return std::any_of(stack.begin(), stack.end(),
-                     [&](const SearchFrame& frame) { return frame.id == id; });
-}
-
 // Enters `folder` as the search does on arrival: lets window messages run, then reads it.
-// Nothing is pushed when the folder cannot be read or is already on the current path.
-void EnterFolder(std::vector<SearchFrame>& stack, const std::string& folder,
-                 TCsvReportProgress& progress) {
+// Nothing is pushed when the folder was searched before; a folder that cannot be read is
+// added to `failedFolders` (when given) and searched as far as it could be read.
+void EnterFolder(std::vector<SearchFrame>& stack, std::set<FolderId>& visited,
+                 const std::string& folder, TCsvReportProgress& progress,
+                 TStringList* failedFolders) {
   progress.ProcessEvents();
   SearchFrame frame;
   frame.folder = WithDelimiter(folder);
-  if (!ReadFolder(frame.folder, frame.entries, frame.id)) return;
-  if (OnCurrentPath(stack, frame.id)) return;
+  if (!ReadFolder(frame.folder, frame.entries, visited) && failedFolders != nullptr) {
+    failedFolders->Add(frame.folder);
+  }
+  if (frame.entries.empty()) return;
   stack.push_back(std::move(frame));
 }
 
 }  // namespace
 
-void FindPdfFiles(const std::string& folder, TStringList& files) {
+void FindPdfFiles(const std::string& folder, TStringList& files, TStringList* failedFolders) {
   if (folder.empty()) return;
   const std::string prefix = WithDelimiter(folder);
   std::vector<FolderEntry> entries;
-  FolderId id;
-  if (!ReadFolder(prefix, entries, id)) return;
+  std::set<FolderId> visited;
+  if (!ReadFolder(prefix, entries, visited) && failedFolders != nullptr) {
+    failedFolders->Add(prefix);
+  }
   for (const FolderEntry& entry : entries) {
     if (SameTextAscii(ExtractFileExt(entry.name), ".pdf")) files.Add(prefix + entry.name);
   }
 }
 
 void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
-                        bool& cancel, TCsvReportProgress& progress) {
+                        bool& cancel, TCsvReportProgress& progress, TStringList* failedFolders) {
   std::vector<SearchFrame> stack;
+  std::set<FolderId> visited;
   if (folder.empty()) {
     progress.ProcessEvents();
     return;
   }
-  EnterFolder(stack, folder, progress);
+  EnterFolder(stack, visited, folder, progress, failedFolders);
   while (!stack.empty()) {
     SearchFrame& frame = stack.back();
     if (frame.entryOpen) {
@@ -143,7 +152,7 @@ void FindFilesRecursive(const std::string& extension, const std::string& folder,
     frame.entryOpen = true;
     const FolderEntry& entry = frame.entries[frame.next];
     // A subfolder is searched first, so its files stand where its entry was met.
-    if (entry.isFolder) EnterFolder(stack, frame.folder + entry.name, progress);
+    if (entry.isFolder) EnterFolder(stack, visited, frame.folder + entry.name, progress, failedFolders);
   }
 }
 

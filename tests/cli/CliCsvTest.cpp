@@ -83,10 +83,11 @@ TEST_F(CliCsv, UnwritableOutputIsAFailureAndWritesNoLog) {
   EXPECT_FALSE(std::filesystem::exists(Log()));
 }
 
-// Ctrl+C on a terminal stops the run between files, as the stop button does: the files
-// analysed so far are written, the log counts every file found, and the status is 1. The
-// hundred names are links to one file of 20,000 sections, slow enough that the stop always
-// comes before the end.
+// Ctrl+C on a terminal stops the run as the stop button does: the files analysed so far are
+// written, the log counts every file found, and the status is 1. The hundred names are links
+// to one file of 20,000 sections, slow enough that the stop always comes before the end. The
+// stop is sent once the bar shows the first file done (a stop is acted on inside a file, so an
+// earlier one could end the run before the bar is ever drawn).
 TEST(CliCsvOnTerminal, CtrlCStopsTheRunAndWritesWhatWasGathered) {
   TempDir input;
   TempDir output;
@@ -109,10 +110,9 @@ TEST(CliCsvOnTerminal, CtrlCStopsTheRunAndWritesWhatWasGathered) {
   const std::string csv = (output / "out.csv").string();
 
   const CliResult result =
-      RunCliOnTerminal({"csv", input.Path().string(), csv}, "PDFファイルを解析中・・・。");
+      RunCliOnTerminal({"csv", "--jobs", "1", input.Path().string(), csv}, " ファイル");
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find(" ファイル"), std::string::npos) << "the progress bar was drawn";
   EXPECT_NE(result.err.find("中止しました。"), std::string::npos) << result.err;
   const auto rows = CrLfLines(ReadFileBytes(csv));
   EXPECT_LT(rows.size(), static_cast<size_t>(kFiles));

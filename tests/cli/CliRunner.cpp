@@ -17,8 +17,10 @@
 namespace folioscope::test {
 namespace {
 
-// In the child: standard input empty, the other two to the given descriptors, then the program.
-[[noreturn]] void ExecChild(const std::vector<std::string>& args, int out, int err) {
+// In the child: standard input empty, the other two to the given descriptors, then the program
+// (after the words of `prefix`, a command that runs it).
+[[noreturn]] void ExecChild(const std::vector<std::string>& args, int out, int err,
+                            const std::vector<std::string>& prefix = {}) {
   const int in = ::open("/dev/null", O_RDONLY);
   if (in < 0 || out < 0 || err < 0) ::_exit(127);
   ::dup2(in, STDIN_FILENO);
@@ -26,9 +28,11 @@ namespace {
   ::dup2(err, STDERR_FILENO);
   std::vector<char*> argv;
   std::string program = FOLIOSCOPE_CLI_PATH;
+  for (const auto& word : prefix) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(program.data());
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  if (!prefix.empty()) ::execvp(argv[0], argv.data());
   ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
@@ -57,6 +61,38 @@ CliResult RunCli(const std::vector<std::string>& args) {
   if (pid == 0) {
     ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
               ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  }
+  CliResult result;
+  result.status = WaitFor(pid);
+  result.out = ReadFileBytes(outPath);
+  result.err = ReadFileBytes(errPath);
+  return result;
+}
+
+CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
+  TempDir captures;
+  const std::string errPath = (captures / "stderr").string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ExecChild(args, ::open(stdoutPath.c_str(), O_WRONLY),
+              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  }
+  CliResult result;
+  result.status = WaitFor(pid);
+  result.err = ReadFileBytes(errPath);
+  return result;
+}
+
+CliResult RunCliAs(const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
+  TempDir captures;
+  const std::string outPath = (captures / "stdout").string();
+  const std::string errPath = (captures / "stderr").string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), prefix);
   }
   CliResult result;
   result.status = WaitFor(pid);

@@ -70,17 +70,19 @@ TEST_F(FolderSearch, VisitsEntriesInNameOrderDepthFirstAndMatchesAnyCase) {
   }
 }
 
-TEST_F(FolderSearch, FollowsLinksButNeverAFolderAlreadyOnThePath) {
+TEST_F(FolderSearch, FollowsLinksButSearchesEachRealFolderOnce) {
   File("a.pdf");
   File("d/b.pdf");
+  File("m/c.pdf");
   Link("d/up", "..");
   Link("d/self", ".");
   Link("loop", dir_.Path());
   Link("cycle.pdf", ".");           // listed for its name, not searched again
-  Link("twin", "d");                // another way into d: searched, it is not on the path
+  Link("twin", "d");                // another way into d, met after d itself: not searched
   Link("gone.pdf", "missing.pdf");  // a dangling link is an entry like any other
-  const std::vector<std::string> expected = {"a.pdf", "cycle.pdf", "d/b.pdf", "gone.pdf",
-                                             "twin/b.pdf"};
+  Link("b-first", "m");             // met before m: m's file keeps this first path
+  const std::vector<std::string> expected = {"a.pdf", "b-first/c.pdf", "cycle.pdf", "d/b.pdf",
+                                             "gone.pdf"};
   EXPECT_EQ(Recursive(Root()), expected);
   EXPECT_EQ(Flat(Root()), (std::vector<std::string>{"a.pdf", "cycle.pdf", "gone.pdf"}));
 }
@@ -134,6 +136,45 @@ TEST_F(FolderSearch, AnEmptyOrUnreadableFolderGivesNothing) {
     EXPECT_EQ(files.Count(), 0) << folder;
     EXPECT_EQ(progress.eventCount, 1) << folder;
   }
+}
+
+// Two links per level over many levels once made one file into 2^levels lines.
+TEST_F(FolderSearch, LinksThatDoubleEveryLevelStillGiveEachFileOnce) {
+  constexpr int kLevels = 12;
+  std::string level = "l0";
+  File(level + "/x.pdf");
+  for (int i = 1; i < kLevels; ++i) {
+    const std::string next = level + "/l" + std::to_string(i);
+    Folder(next);
+    Link(level + "/a", fs::path("l" + std::to_string(i)));
+    Link(level + "/b", fs::path("l" + std::to_string(i)));
+    level = next;
+  }
+  File(level + "/y.pdf");
+  const auto found = Recursive(Root());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1], "l0/x.pdf");
+  EXPECT_TRUE(found[0].ends_with("/y.pdf"));
+  EXPECT_TRUE(found[0].starts_with("l0/a/a/")) << found[0];
+}
+
+TEST_F(FolderSearch, FoldersThatCannotBeOpenedAreReported) {
+  File("a/1.pdf");
+  File("b/2.pdf");
+  Link("c", "missing-folder");  // a dangling link is a file entry, never a failed folder
+  const std::string longName(300, 'n');
+  TStringList files;
+  TStringList failed;
+  bool cancel = false;
+  RecordingProgress progress(cancel);
+  // A folder whose path is longer than the system allows cannot be opened; neither can a
+  // folder that is gone.
+  FindFilesRecursive(".pdf", Root() + "/" + longName, files, cancel, progress, &failed);
+  FindPdfFiles(Root() + "/gone", files, &failed);
+  ASSERT_EQ(failed.Count(), 2);
+  EXPECT_EQ(failed[0], Root() + "/" + longName + "/");
+  EXPECT_EQ(failed[1], Root() + "/gone/");
+  EXPECT_EQ(files.Count(), 0);
 }
 
 TEST_F(FolderSearch, MatchesTheExtensionGivenIgnoringLetterCase) {

@@ -43,6 +43,14 @@ class RecordingProgress : public TCsvReportProgress {
     calls.push_back("escape?");
     return ++queries_ == escapeOnQuery;
   }
+  // How often the run polls while it waits depends on how fast the files are analysed, so
+  // these polls are counted apart and never recorded among the calls.
+  int stopWhenWaitingAfter = -1;  // stops at the first wait once this many labels were shown
+  int waitingPolls = 0;
+  bool PollWhileWaiting() override {
+    ++waitingPolls;
+    return stopWhenWaitingAfter >= 0 && static_cast<int>(labels.size()) >= stopWhenWaitingAfter;
+  }
 
  private:
   bool& cancel_;

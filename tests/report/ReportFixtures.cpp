@@ -123,4 +123,22 @@ ReportFixture TruncatedOutlinePdf() {
   return {"truncated.pdf", pdf.Bytes()};
 }
 
+ReportFixture HostilePdf(int references, int tokens) {
+  std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
+  catalog.reserve(static_cast<size_t>(references) * 14 + 64);
+  for (int i = 0; i < references; ++i) catalog += " /Length 4 0 R";
+  catalog += " >>";
+  std::string number;
+  number.reserve(static_cast<size_t>(tokens) * 3 + 8);
+  for (int i = 0; i < tokens; ++i) number += "/a ";
+  number += "7";
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, catalog);
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Object(4, number);
+  pdf.Finish("/Size 5 /Root 1 0 R");
+  return {"hostile.pdf", pdf.Bytes()};
+}
+
 }  // namespace folioscope::test

@@ -36,4 +36,9 @@ ReportFixture NotAPdf();
 // An outline whose second item runs into the end of the file without "endobj".
 ReportFixture TruncatedOutlinePdf();
 
+// A catalog whose `references` /Length keys all name object 4, which holds `tokens` name
+// tokens before its number: an analyzer that reads the target again for every reference
+// spends references x tokens steps on it (hours for 100,000 x 200,000).
+ReportFixture HostilePdf(int references, int tokens);
+
 }  // namespace folioscope::test

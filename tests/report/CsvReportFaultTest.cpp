@@ -1,0 +1,231 @@
+// The batch run under faults and with several analysing threads: a stop during a file that
+// never ends, the same files for every number of jobs, outputs that would replace an input,
+// folders that cannot be searched, names with line breaks and a full file system.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CodePage932.h"
+#include "CsvReport.h"
+#include "Errors.h"
+#include "PdfBuilder.h"
+#include "RecordingProgress.h"
+#include "ReportFixtures.h"
+
+namespace folioscope {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingProgress;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+// The log without its first line (the time of the run) and its seventh (the time it took).
+std::vector<std::string> LogWithoutTimes(const fs::path& path) {
+  std::vector<std::string> lines = Lines(ReadAll(path));
+  if (lines.size() < 9) {
+    ADD_FAILURE() << "short log";
+    return lines;
+  }
+  lines.erase(lines.begin() + 6);
+  lines.erase(lines.begin());
+  return lines;
+}
+
+// Creates `depth` nested folders of 200-byte names under `root` without ever naming the whole
+// path (which the system refuses beyond its limit); returns the folder names in order.
+std::vector<std::string> MakeDeepFolders(const fs::path& root, int depth) {
+  std::vector<std::string> names;
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth && dir >= 0; ++i) {
+    names.push_back(std::string(199, static_cast<char>('a' + i % 26)) + std::to_string(i % 10));
+    ::mkdirat(dir, names.back().c_str(), 0755);
+    const int next = ::openat(dir, names.back().c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(dir);
+    dir = next;
+  }
+  if (dir >= 0) ::close(dir);
+  return names;
+}
+
+class CsvReportFaults : public ::testing::Test {
+ protected:
+  CsvReportFaults() { fs::create_directory(Input()); }
+  fs::path Input() const { return dir_ / "in"; }
+  std::string Folder() const { return Input().string() + "/"; }
+  std::string Output() const { return (dir_ / "out.csv").string(); }
+  fs::path Log() const { return dir_ / "out.log"; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    const fs::path path = Input() / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Runs with `jobs` threads; `stopAfter` files shown (-1: never) stops the run at the next wait
+  // or, through the flag, at that file.
+  void Run(int jobs, int cancelOnProgress = 0, int stopWhenWaitingAfter = -1,
+           const std::string& output = "") {
+    cancel_ = false;
+    RecordingProgress progress(cancel_);
+    progress.cancelOnProgress = cancelOnProgress;
+    progress.stopWhenWaitingAfter = stopWhenWaitingAfter;
+    RunCsvReport(Folder(), output.empty() ? Output() : output, true, cancel_, progress, false,
+                 jobs);
+  }
+
+  test::TempDir dir_;
+  bool cancel_ = false;
+};
+
+// The issue's end-to-end case: 999 good files and one that takes hours to analyse the slow
+// way. The stop comes once the good files are done; it is acted on inside the hostile file,
+// and every good file's line and the log are written.
+TEST_F(CsvReportFaults, AStopDuringAHostileFileKeepsEveryGoodLine) {
+  const std::string good = test::FullInfoPdf().bytes;
+  for (int i = 0; i < 999; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%03d/g%03d.pdf", i / 100, i);
+    Put(name, good);
+  }
+  Put("zz-hostile.pdf", test::HostilePdf(100000, 200000).bytes);
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    Run(jobs, 0, 999);
+    EXPECT_TRUE(cancel_);
+    const auto rows = Lines(ReadAll(Output()));
+    // An analyzer that reads each value once may finish the hostile file before the stop.
+    ASSERT_GE(rows.size(), 999u);
+    ASSERT_LE(rows.size(), 1000u);
+    for (int i = 0; i < 999; i += 111) {
+      char name[32];
+      std::snprintf(name, sizeof name, "f%03d/g%03d.pdf\",", i / 100, i);
+      EXPECT_TRUE(rows[static_cast<size_t>(i)].ends_with(name)) << rows[static_cast<size_t>(i)];
+    }
+    const auto log = Lines(ReadAll(Log()));
+    ASSERT_EQ(log.size(), 9u) << "the hostile file is never listed as failed";
+    EXPECT_EQ(log[4], Utf8ToCp932("%  PDFファイル数    : 1000"));
+    EXPECT_EQ(log[5], Utf8ToCp932("%  エラーファイル数 : 0"));
+  }
+}
+
+// Good, damaged, encrypted, refused (a FIFO, a folder named .pdf) files and a folder too deep
+// to open: every number of jobs writes the same bytes, complete or stopped at the same file.
+TEST_F(CsvReportFaults, EveryNumberOfJobsWritesTheSameFiles) {
+  const test::ReportFixture kinds[] = {test::FullInfoPdf(), test::NotAPdf(), test::EncryptedPdf(),
+                                       test::JapanesePdf(), test::TruncatedOutlinePdf(),
+                                       test::NoPageCountPdf()};
+  for (int i = 0; i < 60; ++i) {
+    const auto& kind = kinds[static_cast<size_t>(i) % std::size(kinds)];
+    Put("d" + std::to_string(i % 7) + "/" + std::to_string(i) + "-" + kind.name, kind.bytes);
+  }
+  ASSERT_EQ(::mkfifo((Input() / "d3/fifo.pdf").c_str(), 0600), 0);
+  fs::create_directories(Input() / "d5/folder.pdf");
+  MakeDeepFolders(Input() / "d6", 24);
+
+  const struct {
+    int cancelOnProgress;
+  } stops[] = {{0}, {1}, {17}, {45}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.cancelOnProgress);
+    Run(1, stop.cancelOnProgress);
+    const std::string csv = ReadAll(Output());
+    const auto log = LogWithoutTimes(Log());
+    const size_t rows = Lines(csv).size();
+    if (stop.cancelOnProgress == 0) {
+      EXPECT_EQ(rows, 60u - 10u) << "each NotAPdf copy fails";
+      // Folder first, then the files, each error once.
+      const std::string deep = log[10];
+      EXPECT_TRUE(deep.starts_with(Folder() + "d6/")) << deep;
+      EXPECT_TRUE(deep.ends_with("/")) << deep;
+      EXPECT_EQ(log[4], Utf8ToCp932("%  エラーファイル数 : 13"));  // 10 + fifo + folder + deep
+    }
+    for (const int jobs : {2, 4, 16}) {
+      SCOPED_TRACE(jobs);
+      Run(jobs, stop.cancelOnProgress);
+      EXPECT_EQ(ReadAll(Output()), csv);
+      EXPECT_EQ(LogWithoutTimes(Log()), log);
+    }
+  }
+}
+
+TEST_F(CsvReportFaults, AnOutputThatIsOneOfTheFilesIsRefusedBeforeAnythingIsWritten) {
+  const std::string pdf = test::FullInfoPdf().bytes;
+  Put("a.pdf", pdf);
+  Put("b.pdf", pdf);
+  // The CSV path is a found file; then the log path is (through a second name of the file).
+  const fs::path linkedLog = dir_ / "run.log";
+  std::ofstream(linkedLog, std::ios::binary) << "old log";
+  fs::create_hard_link(linkedLog, Input() / "c.pdf");
+  for (const std::string output : {(Input() / "a.pdf").string(), (dir_ / "run.csv").string()}) {
+    SCOPED_TRACE(output);
+    try {
+      Run(1, 0, -1, output);
+      ADD_FAILURE() << "no exception";
+    } catch (const EOutputIsInput& e) {
+      EXPECT_NE(e.Message().find(Utf8ToCp932(" は読み込むPDFファイルなので書き込めません")),
+                std::string::npos);
+    }
+  }
+  EXPECT_EQ(ReadAll(Input() / "a.pdf"), pdf);
+  EXPECT_EQ(ReadAll(linkedLog), "old log");
+  EXPECT_FALSE(fs::exists(Input() / "a.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.csv"));
+}
+
+TEST_F(CsvReportFaults, LineBreaksInNamesAreQuestionMarksInTheLog) {
+  Put("bad\nname\r.pdf", test::NotAPdf().bytes);
+  fs::create_directory(dir_ / "two\nlines");
+  const std::string output = (dir_ / "two\nlines" / "out.csv").string();
+  Run(1, 0, -1, output);
+  const auto log = Lines(ReadAll(dir_ / "two\nlines" / "out.log"));
+  ASSERT_EQ(log.size(), 13u);
+  EXPECT_EQ(log[3], Utf8ToCp932("%  出力             : " + (dir_ / "two?lines" / "out.csv").string()));
+  EXPECT_EQ(log[12], Folder() + "bad?name?.pdf");
+}
+
+// A small file system of its own, filled by the CSV file: the run fails with the file's
+// message, leaves the previous CSV file as it was and no temporary file behind.
+TEST_F(CsvReportFaults, AFullFileSystemKeepsThePreviousCsvFile) {
+  const fs::path mountPoint = dir_ / "small";
+  fs::create_directory(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root, or no mount rights)";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  const std::string output = (mountPoint / "out.csv").string();
+  std::ofstream(output, std::ios::binary) << "previous good run";
+  for (int i = 0; i < 200; ++i) Put(std::to_string(i) + ".pdf", test::FullInfoPdf().bytes);
+  EXPECT_THROW(Run(2, 0, -1, output), EFCreateError);
+  EXPECT_EQ(ReadAll(output), "previous good run");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(mountPoint)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"out.csv"});
+}
+
+}  // namespace
+}  // namespace folioscope
