@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of the batch CSV run: `folioscope-cli csv` over a folder tree of
-# 2,000 small PDF 1.4 files, side by side with `exiftool -csv -r` asking for the same fields and
-# with a bare loop that only opens each file and reads its first and last 1,024 bytes.
+# Whole-process benchmark of the batch CSV run: `folioscope-cli csv` (default jobs and one job)
+# over a folder tree of 2,000 small PDF 1.4 files, side by side with `exiftool -csv -r` asking
+# for the same fields (when installed), with the I/O floor (batch_floor.c: nftw, then open, read
+# the first and last 1,024 bytes, close) and with a bare loop that does the same on a list.
 # Prints the median times, the ratios and the batch run's peak memory.
 #
 # Environment: BUILD_DIR (default build-bench-batch), WORK_DIR (default
 # /tmp/folioscope-bench-batch), RUNS (default 20), EXIF_RUNS (default 3), FILES_PER_FOLDER
 # (default 80; each of the 20 folders also holds a subfolder of 20 files).
-# Needs ghostscript, qpdf, exiftool, hyperfine, pdfinfo (poppler-utils), GNU time.
+# Needs ghostscript, qpdf, hyperfine, pdfinfo (poppler-utils), GNU time, a C compiler;
+# exiftool optional.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,9 +20,12 @@ exif_runs="${EXIF_RUNS:-3}"
 per_folder="${FILES_PER_FOLDER:-80}"
 folders=20
 
-for tool in gs qpdf exiftool hyperfine pdfinfo /usr/bin/time python3; do
+for tool in gs qpdf hyperfine pdfinfo /usr/bin/time python3 cc; do
   command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
+# exiftool is only compared with when it is installed.
+have_exif=0
+command -v exiftool > /dev/null && have_exif=1
 
 # ---- build ----------------------------------------------------------------------------------
 log="$work-build.log"
@@ -30,6 +35,8 @@ cmake --build "$build" --target folioscope-cli bench_batch_bareloop -j2 >> "$log
   { cat "$log"; exit 1; }
 cli="$build/bin/folioscope-cli"
 bare="$build/bin/bench_batch_bareloop"
+floor="$build/bin/batch_floor"
+cc -O2 -o "$floor" "$root/bench/batch_floor.c"
 
 # ---- originals: PostScript through Ghostscript, then qpdf rewrites ----------------------------
 rm -rf "$work"
@@ -111,6 +118,9 @@ done
 # ---- peak memory ----------------------------------------------------------------------------
 /usr/bin/time -v "$cli" csv "$work/corpus" "$work/out/mem.csv" 2> "$work/out/time.txt"
 peak_kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/out/time.txt")
+/usr/bin/time -v "$cli" csv --jobs 1 "$work/corpus" "$work/out/mem1.csv" 2> "$work/out/time1.txt"
+peak1_kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/out/time1.txt")
+cmp "$work/out/mem.csv" "$work/out/mem1.csv" || echo "the CSV files of one and of default jobs differ"
 
 # ---- timings (warm page cache) --------------------------------------------------------------
 exif_fields=(-PDF:Title -PDF:Subject -PDF:Author -PDF:Keywords -PDF:Creator -PDF:Producer
@@ -118,23 +128,35 @@ exif_fields=(-PDF:Title -PDF:Subject -PDF:Author -PDF:Keywords -PDF:Creator -PDF
   -PDF:Linearized)
 hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/out/fast.json" \
   -n folioscope "$cli csv $work/corpus $work/out/run.csv" \
+  -n folioscope-1-job "$cli csv --jobs 1 $work/corpus $work/out/run1.csv" \
+  -n floor "$floor $work/corpus" \
   -n bare-loop "$bare $work/corpus"
-hyperfine -N --warmup 1 --runs "$exif_runs" --export-json "$work/out/exif.json" \
-  -n exiftool "exiftool -q -csv -r -ext pdf ${exif_fields[*]} $work/corpus"
+exif_json=""
+if ((have_exif)); then
+  hyperfine -N --warmup 1 --runs "$exif_runs" --export-json "$work/out/exif.json" \
+    -n exiftool "exiftool -q -csv -r -ext pdf ${exif_fields[*]} $work/corpus"
+  exif_json="$work/out/exif.json"
+fi
 
-python3 - "$work/out/fast.json" "$work/out/exif.json" "$peak_kib" "$n" << 'PY'
+python3 - "$peak_kib" "$peak1_kib" "$n" "$work/out/fast.json" $exif_json << 'PY'
 import json, statistics, sys
 wall, cpu = {}, {}
-for path in sys.argv[1:3]:
+for path in sys.argv[4:]:
     for r in json.load(open(path))["results"]:
         wall[r["command"]] = statistics.median(r["times"])
         cpu[r["command"]] = r["user"] + r["system"]  # hyperfine keeps only their means
-peak, files = int(sys.argv[3]), int(sys.argv[4])
+peak, peak1, files = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 for name in wall:
-    print(f"{name:12s} median wall {wall[name] * 1000:9.1f} ms ({wall[name] / files * 1e6:7.1f} us"
+    print(f"{name:16s} median wall {wall[name] * 1000:9.1f} ms ({wall[name] / files * 1e6:7.1f} us"
           f" per file), mean cpu (user + system) {cpu[name] * 1000:9.1f} ms")
 for label, m in (("wall", wall), ("cpu", cpu)):
-    print(f"{label:4s}: exiftool / folioscope = {m['exiftool'] / m['folioscope']:7.1f}x (target >= 100x),"
-          f" folioscope / bare-loop = {m['folioscope'] / m['bare-loop']:5.2f}x (target <= 3x)")
-print(f"peak memory of the batch run: {peak / 1024:.1f} MiB (target < 32 MiB)")
+    line = f"{label:4s}: "
+    if "exiftool" in m:
+        line += f"exiftool / folioscope = {m['exiftool'] / m['folioscope']:7.1f}x (target >= 100x), "
+    line += (f"folioscope / bare-loop = {m['folioscope'] / m['bare-loop']:5.2f}x (target <= 3x), "
+             f"one job / floor = {m['folioscope-1-job'] / m['floor']:5.2f}x (target <= 2x), "
+             f"default jobs / floor = {m['folioscope'] / m['floor']:5.2f}x (target <= 1.2x)")
+    print(line)
+print(f"peak memory of the batch run: {peak / 1024:.1f} MiB with the default jobs (target < 32 MiB),"
+      f" {peak1 / 1024:.1f} MiB with one job (target < 16 MiB)")
 PY

@@ -24,5 +24,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
+echo "=== batch tests under ThreadSanitizer (build-tsan/)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIOSCOPE_SANITIZE_THREAD=ON \
+  -DFOLIOSCOPE_BUILD_GUI=OFF > /dev/null
+cmake --build build-tsan -j"$jobs" --target test_report_batch test_cli folioscope-cli
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(CsvReport|FolderSearch|CliCsv|CliFaults)'
+
 echo "=== tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"

@@ -214,8 +214,10 @@ void TfrmCsvReport::SpeedButton4Click() { close(); }
 
 void TfrmCsvReport::RunCsvReport(const std::string& folder, const std::string& outputPath,
                                  bool includeSubfolders) {
+  // The files are analysed on one thread per processor while this thread keeps the window
+  // answering; the stop button and Escape act within a fraction of a second.
   ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, cancelRequested_, progress_,
-                             mainWindow_.ModernReading());
+                             mainWindow_.ModernReading(), DefaultCsvReportJobs());
 }
 
 void TfrmCsvReport::FormClose() { mainWindow_.setEnabled(true); }

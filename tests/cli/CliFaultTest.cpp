@@ -53,7 +53,7 @@ TEST(CliFaults, AnOutputFileThatIsTheInputIsRefused) {
   const std::string pdf = dir.Write("x.pdf", bytes).string();
   fs::create_symlink(pdf, dir / "alias.txt");
   for (const std::string command : {"report", "bookmarks"}) {
-    for (const std::string output : {pdf, (dir / "alias.txt").string()}) {
+    for (const std::string& output : {pdf, (dir / "alias.txt").string()}) {
       SCOPED_TRACE(command + " " + output);
       const CliResult result = RunCli({command, "-o", output, pdf});
       EXPECT_EQ(result.status, 1);

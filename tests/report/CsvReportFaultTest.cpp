@@ -176,7 +176,7 @@ TEST_F(CsvReportFaults, AnOutputThatIsOneOfTheFilesIsRefusedBeforeAnythingIsWrit
   const fs::path linkedLog = dir_ / "run.log";
   std::ofstream(linkedLog, std::ios::binary) << "old log";
   fs::create_hard_link(linkedLog, Input() / "c.pdf");
-  for (const std::string output : {(Input() / "a.pdf").string(), (dir_ / "run.csv").string()}) {
+  for (const std::string& output : {(Input() / "a.pdf").string(), (dir_ / "run.csv").string()}) {
     SCOPED_TRACE(output);
     try {
       Run(1, 0, -1, output);
