@@ -97,9 +97,10 @@ class CsvReportFaults : public ::testing::Test {
   bool cancel_ = false;
 };
 
-// The issue's end-to-end case: 999 good files and one that takes hours to analyse the slow
-// way. The stop comes once the good files are done; it is acted on inside the hostile file,
-// and every good file's line and the log are written.
+// 999 good files and one that takes hours for an analyzer that reads a value again for every
+// reference. The stop comes once the good files are shown, while the hostile file may still be
+// in analysis: the run must not wait for it (it is abandoned inside, and never listed), and
+// every good file's line and the log are written.
 TEST_F(CsvReportFaults, AStopDuringAHostileFileKeepsEveryGoodLine) {
   const std::string good = test::FullInfoPdf().bytes;
   for (int i = 0; i < 999; ++i) {
@@ -110,12 +111,10 @@ TEST_F(CsvReportFaults, AStopDuringAHostileFileKeepsEveryGoodLine) {
   Put("zz-hostile.pdf", test::HostilePdf(100000, 200000).bytes);
   for (const int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
-    Run(jobs, 0, 999);
+    Run(jobs, 999);
     EXPECT_TRUE(cancel_);
     const auto rows = Lines(ReadAll(Output()));
-    // An analyzer that reads each value once may finish the hostile file before the stop.
-    ASSERT_GE(rows.size(), 999u);
-    ASSERT_LE(rows.size(), 1000u);
+    ASSERT_EQ(rows.size(), 999u);
     for (int i = 0; i < 999; i += 111) {
       char name[32];
       std::snprintf(name, sizeof name, "f%03d/g%03d.pdf\",", i / 100, i);
@@ -165,6 +164,27 @@ TEST_F(CsvReportFaults, EveryNumberOfJobsWritesTheSameFiles) {
       EXPECT_EQ(ReadAll(Output()), csv);
       EXPECT_EQ(LogWithoutTimes(Log()), log);
     }
+  }
+}
+
+// A stop asked while the run waits for the threads (not between two files shown) writes the
+// lines of the files completed in order before it: a prefix of the whole run's lines.
+TEST_F(CsvReportFaults, AStopWhileWaitingWritesAPrefixOfTheWholeRun) {
+  for (int i = 0; i < 300; ++i) Put(std::to_string(1000 + i) + ".pdf", test::FullInfoPdf().bytes);
+  Run(1);
+  const std::string whole = ReadAll(Output());
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    cancel_ = false;
+    RecordingProgress progress(cancel_);
+    progress.stopWhenWaitingAfter = 0;  // the first wait stops the run
+    RunCsvReport(Folder(), Output(), true, cancel_, progress, false, jobs);
+    const std::string part = ReadAll(Output());
+    EXPECT_TRUE(whole.starts_with(part));
+    EXPECT_EQ(Lines(part).size(), progress.labels.size());
+    // Whether the run ever had to wait depends on the machine; what it wrote may not.
+    EXPECT_EQ(cancel_, progress.waitingPolls > 0);
+    EXPECT_EQ(Lines(ReadAll(Log()))[4], Utf8ToCp932("%  PDFファイル数    : 300"));
   }
 }
 

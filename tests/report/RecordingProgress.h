@@ -45,16 +45,19 @@ class RecordingProgress : public TCsvReportProgress {
   }
   // How often the run polls while it waits depends on how fast the files are analysed, so
   // these polls are counted apart and never recorded among the calls.
-  int stopWhenWaitingAfter = -1;  // stops at the first wait once this many labels were shown
+  int stopWhenWaitingAfter = -1;  // one stop at the first wait once this many labels were shown
   int waitingPolls = 0;
   bool PollWhileWaiting() override {
     ++waitingPolls;
-    return stopWhenWaitingAfter >= 0 && static_cast<int>(labels.size()) >= stopWhenWaitingAfter;
+    if (waitStopped_ || stopWhenWaitingAfter < 0) return false;
+    waitStopped_ = static_cast<int>(labels.size()) >= stopWhenWaitingAfter;
+    return waitStopped_;
   }
 
  private:
   bool& cancel_;
   int queries_ = 0;
+  bool waitStopped_ = false;
 };
 
 }  // namespace folioscope::test
