@@ -102,6 +102,20 @@ void InstallToolkitTranslation(QTranslator& translator) {
   }
 }
 
+// The file named on the command line (a file manager's "Open with" names it so) is opened as
+// a drop of it would be; of several, the first, as of a drop. The toolkit has taken its own
+// options out of the arguments by now.
+void OpenCommandLineFile(TfrmMain& frmMain, int argc, char* argv[]) {
+  if (argc < 2) return;
+  const std::string name = argv[1];
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) {
+    std::fprintf(stderr, "folioscope: %s is not a file; it is ignored.\n", name.c_str());
+    return;
+  }
+  frmMain.DropFile(name);
+}
+
 int RunApplication(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Folioscope"));
@@ -121,6 +135,7 @@ int RunApplication(int argc, char* argv[]) {
   TfrmCsvReport frmCsvReport(frmMain, frmProg);
   new TQuitOnMainWindowClose(frmMain);
   frmMain.show();
+  OpenCommandLineFile(frmMain, argc, argv);
   StartTestScript(frmMain, frmCsvReport);
   return application.exec();
 }

@@ -17,10 +17,12 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "AppPaths.h"
 #include "CodePage932.h"
 #include "Convert.h"
 #include "DialogEx.h"
@@ -100,6 +102,12 @@ bool FileExists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// The program goes on without the setting, but the user must be able to learn why it is not
+// kept: one line on standard error.
+void ReportUnsavedSettings(const char* what, const std::string& iniPath) {
+  std::fprintf(stderr, "folioscope: %s could not be saved to %s\n", what, iniPath.c_str());
+}
+
 }  // namespace
 
 void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines, size_t limit) {
@@ -118,7 +126,7 @@ void LoadMemoFromStrings(TReportMemo& memo, const TStringList& lines, size_t lim
   memo.SetCp932Text(text);
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(parent, IniPathForExecutable()) {}
+TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(parent, SettingsIniPath()) {}
 
 TfrmMain::TfrmMain(QWidget* parent, std::string iniPath)
     : QMainWindow(parent), iniPath_(std::move(iniPath)) {
@@ -161,7 +169,9 @@ bool TfrmMain::ModernReading() const { return modernReadingAction_->isChecked();
 // Kept as soon as it is changed, so the batch dialog and the next start see it.
 void TfrmMain::Modern1Click() {
   RunGuarded([&] {
-    TIniFile(iniPath_).WriteString(kReadingSection, kModernKey, ModernReading() ? "1" : "0");
+    if (!TIniFile(iniPath_).WriteString(kReadingSection, kModernKey, ModernReading() ? "1" : "0")) {
+      ReportUnsavedSettings("the reading setting", iniPath_);
+    }
   });
 }
 
@@ -217,7 +227,6 @@ void TfrmMain::FormShow() { SetCaption(std::string(MainCaption)); }
 void TfrmMain::FormClose() {
   TIniFile ini(iniPath_);
   const bool zoomed = isMaximized();
-  ini.WriteString(kSection, "Zoom", zoomed ? "1" : "0");
   QPoint topLeft = pos();
   QSize normalSize = size();
   if (zoomed) {
@@ -229,10 +238,12 @@ void TfrmMain::FormClose() {
     normalSize = normal.size();
     showNormal();
   }
-  ini.WriteString(kSection, "Left", std::to_string(topLeft.x()));
-  ini.WriteString(kSection, "Top", std::to_string(topLeft.y()));
-  ini.WriteString(kSection, "Width", std::to_string(normalSize.width()));
-  ini.WriteString(kSection, "height", std::to_string(normalSize.height()));
+  bool written = ini.WriteString(kSection, "Zoom", zoomed ? "1" : "0");
+  written = ini.WriteString(kSection, "Left", std::to_string(topLeft.x())) && written;
+  written = ini.WriteString(kSection, "Top", std::to_string(topLeft.y())) && written;
+  written = ini.WriteString(kSection, "Width", std::to_string(normalSize.width())) && written;
+  written = ini.WriteString(kSection, "height", std::to_string(normalSize.height())) && written;
+  if (!written) ReportUnsavedSettings("the window's placement", iniPath_);
 }
 
 // The file dialogs are children of this window and go with it.
@@ -337,8 +348,13 @@ void TfrmMain::dropEvent(QDropEvent* event) {
   }
   if (name.empty()) return;
   event->acceptProposedAction();
-  if (name.size() > kDropNameLimit) name.resize(kDropNameLimit);
-  QMetaObject::invokeMethod(this, [this, name] { WMDropFiles(name); }, Qt::QueuedConnection);
+  DropFile(std::move(name));
+}
+
+void TfrmMain::DropFile(std::string fileName) {
+  if (fileName.size() > kDropNameLimit) fileName.resize(kDropNameLimit);
+  QMetaObject::invokeMethod(
+      this, [this, fileName] { WMDropFiles(fileName); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::WMDropFiles(const std::string& fileName) {
@@ -471,13 +487,13 @@ void TfrmMain::CSVReport1Click() {
 }
 
 void TfrmMain::Contents1Click() {
-  const std::string path = ExecutableDir() + "/readme.txt";
+  const std::string path = ReadmePath();
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
 }
 
 void TfrmMain::GoHomeClick() {
-  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePageUrl.data(),
-                                                      static_cast<qsizetype>(kHomePageUrl.size()))));
+  const std::string url = HomePageUrl(std::string(kHomePageUrl));
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
 }
 
 }  // namespace folioscope

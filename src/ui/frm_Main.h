@@ -1,6 +1,6 @@
 // The main window: opens a PDF file from the open dialog or a drop, shows its document report
 // and bookmark listing on two tabs, saves and copies them, switches the bookmark mode, keeps
-// its placement in the INI file beside the executable and starts the batch CSV report dialog.
+// its placement in the settings file (SettingsIniPath) and starts the batch CSV report dialog.
 #pragma once
 
 #include <QMainWindow>
@@ -28,8 +28,12 @@ class TStatusBar;
 
 // The caption while no file is shown; a file's name follows it after " - ".
 inline constexpr std::string_view MainCaption = "Folioscope v1.20";
-// The product's home page, opened by GoHomeClick.
-inline constexpr std::string_view kHomePageUrl = "https://folioscope.example.org/";
+// The product's home page, opened by GoHomeClick: the build's FOLIOSCOPE_HOME_URL, or when the
+// build names none, the README installed with the program (HomePageUrl).
+#ifndef FOLIOSCOPE_HOME_URL
+#define FOLIOSCOPE_HOME_URL ""
+#endif
+inline constexpr std::string_view kHomePageUrl = FOLIOSCOPE_HOME_URL;
 
 // The most text a memo is given: a listing beyond it is cut after its last whole line that fits.
 inline constexpr size_t kMemoTextLimit = size_t{64} << 20;  // 64 MiB
@@ -44,7 +48,7 @@ class TfrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Runs FormCreate with the INI file beside the executable.
+  // Runs FormCreate with the settings file of the running executable (SettingsIniPath).
   explicit TfrmMain(QWidget* parent = nullptr);
   // The same with the placement kept in `iniPath` (native path).
   TfrmMain(QWidget* parent, std::string iniPath);
@@ -67,6 +71,10 @@ class TfrmMain : public QMainWindow {
   // damaged files) are read: the 設定 menu's checkable item, kept in the INI file under a
   // section of its own. The next file opened and the next batch run follow it.
   bool ModernReading() const;
+
+  // Opens `fileName` (native path) exactly as a drop of that one file: the name cut as a
+  // drop's, and opened once the event loop runs. The program's command line uses it.
+  void DropFile(std::string fileName);
 
   // The analyzer of the file shown last; null before the first file.
   const TPDFAnalyst* Analyst() const { return analyst_.get(); }

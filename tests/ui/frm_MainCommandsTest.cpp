@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "AppPaths.h"
 #include "CodePage932.h"
 #include "DocumentReport.h"
 #include "ErrorHandler.h"
@@ -207,6 +208,23 @@ TEST(MainWindowPlacement, WithoutAnIniFileTheDefaultsStandAndClosingWritesTheKey
   EXPECT_EQ(file.ReadInteger("frmMain", "Height", -1), 400);
 }
 
+// The settings file cannot be written (its folder would have to be made inside a file): the
+// window closes all the same, and says so in one line on standard error.
+TEST(MainWindowPlacement, APlacementThatCannotBeSavedIsReportedOnStandardError) {
+  QApplication& app = test::App();
+  (void)app;
+  TempDir dir;
+  dir.Write("file", "x");
+  const std::string ini = (dir / "file/folioscope.ini").string();
+  TfrmMain frm(nullptr, ini);
+  frm.show();
+  testing::internal::CaptureStderr();
+  frm.close();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(frm.isVisible());
+  EXPECT_EQ(err, "folioscope: the window's placement could not be saved to " + ini + "\n");
+}
+
 TEST(MainWindowPlacement, AMaximizedWindowStoresZoomAndItsNormalBounds) {
   const struct {
     const char* name;
@@ -385,11 +403,15 @@ TEST(MainWindowCommands, ShortcutsHelpAndHomePage) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w.frm));
   QTest::keyClick(&w.Memo(1), Qt::Key_F1);
   ASSERT_EQ(opened.urls.size(), 1u);
-  EXPECT_EQ(opened.urls[0],
-            QUrl::fromLocalFile(QString::fromStdString(ExecutableDir() + "/readme.txt")));
+  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(ReadmePath())));
   w.Click("ToolButton4");
   ASSERT_EQ(opened.urls.size(), 2u);
-  EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://folioscope.example.org/")));
+  // The address exists: the build's choice, or by default the README installed with the program.
+  const QUrl home(QString::fromStdString(HomePageUrl(std::string(kHomePageUrl))));
+  EXPECT_EQ(opened.urls[1], home);
+  if (kHomePageUrl.empty()) {
+    EXPECT_EQ(home.scheme(), QStringLiteral("file"));
+  }
 
   bool dialogShown = false;
   test::AnswerFileDialog("", [&](QFileDialog& dialog) {
