@@ -7,6 +7,7 @@
 #include "CodePage932.h"
 #include "Errors.h"
 #include "PDFCode.h"
+#include "PDFUnicode.h"
 #include "PDFValue.h"
 
 namespace folioscope {
@@ -42,6 +43,39 @@ void ReadTrapped(TStream& stream, bool& trapped) {
     trapped = true;
   } else if (SameIgnoringCase(value, "/False") || SameIgnoringCase(value, "/Unknown")) {
     trapped = false;
+  }
+}
+
+constexpr size_t kTextKeyCount = 6;
+constexpr std::string_view kTextKeyNames[kTextKeyCount] = {"/Title",   "/Subject", "/Author",
+                                                            "/Keywords", "/Creator", "/Producer"};
+enum class TDateKey { Creation, Modification };
+
+// The scan of an information dictionary copy (from just after its header) up to "endobj": each
+// text key's index goes to onText, each date key to onDate, /Trapped to onTrapped, each with the
+// stream just after the key; whatever they leave unread is scanned over as tokens. Raises when
+// the stream ends first.
+template <typename OnText, typename OnDate, typename OnTrapped>
+void ScanInfoDictionary(TStream& stream, OnText&& onText, OnDate&& onDate, OnTrapped&& onTrapped) {
+  std::string token;
+  for (;;) {
+    ReadToken(stream, token);
+    if (token == "endobj") return;
+    if (token == "/CreationDate") {
+      onDate(TDateKey::Creation);
+    } else if (token == "/ModDate") {
+      onDate(TDateKey::Modification);
+    } else if (token == "/Trapped") {
+      onTrapped();
+    } else if (token == "(") {
+      SkipLiteralString(stream);
+    } else if (token == "%") {
+      SkipLine(stream);
+    } else {
+      for (size_t i = 0; i < kTextKeyCount; ++i) {
+        if (token == kTextKeyNames[i]) onText(i);
+      }
+    }
   }
 }
 
@@ -113,30 +147,17 @@ void TFolioscope::LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii) {
 
 void TFolioscope::ReadInfoDictionary(TStream& stream, TPDFAnalyst& analyst, bool keepNonAscii,
                                      TInfoValues& values) {
-  std::string* const textKeys[] = {&values.title,    &values.subject, &values.author,
-                                   &values.keywords, &values.creator, &values.producer};
-  static constexpr std::string_view kTextKeyNames[] = {"/Title",   "/Subject", "/Author",
-                                                       "/Keywords", "/Creator", "/Producer"};
-  std::string token;
-  for (;;) {
-    ReadToken(stream, token);
-    if (token == "endobj") return;
-    if (token == "/CreationDate") {
-      ReadDateEntry(stream, analyst, values.creationDate);
-    } else if (token == "/ModDate") {
-      ReadDateEntry(stream, analyst, values.modDate);
-    } else if (token == "/Trapped") {
-      ReadTrapped(stream, values.trapped);
-    } else if (token == "(") {
-      SkipLiteralString(stream);
-    } else if (token == "%") {
-      SkipLine(stream);
-    } else {
-      for (size_t i = 0; i < std::size(kTextKeyNames); ++i) {
-        if (token == kTextKeyNames[i]) *textKeys[i] = ReadTextValue(stream, analyst, keepNonAscii);
-      }
-    }
-  }
+  std::string* const textKeys[kTextKeyCount] = {&values.title,    &values.subject,
+                                                &values.author,   &values.keywords,
+                                                &values.creator,  &values.producer};
+  ScanInfoDictionary(
+      stream,
+      [&](size_t i) { *textKeys[i] = ReadTextValue(stream, analyst, keepNonAscii); },
+      [&](TDateKey key) {
+        ReadDateEntry(stream, analyst,
+                      key == TDateKey::Creation ? values.creationDate : values.modDate);
+      },
+      [&] { ReadTrapped(stream, values.trapped); });
 }
 
 void TFolioscope::ReadDateEntry(TStream& stream, TPDFAnalyst& analyst, std::string& date) {
@@ -163,6 +184,46 @@ void TFolioscope::ReadDateValue(TStream& stream, std::string& date) {
     if (b == ')') return;
     if (IsDateChar(b) && date.size() < kMaxStringBytes) date += static_cast<char>(b);
   }
+}
+
+TInformationText ReadInformationText(TPDFAnalyst* analyst) {
+  if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
+  if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
+  TInformationText info;
+  if (!analyst->IsValidID(analyst->InfoID()) || analyst->Encrypted()) return info;
+  std::optional<std::string>* const textKeys[kTextKeyCount] = {
+      &info.title, &info.subject, &info.author, &info.keywords, &info.creator, &info.producer};
+  // A text read as a string, or nothing; a later key of the same name decides, as for the record.
+  auto readText = [analyst](TStream& stream, std::optional<std::string>& value) {
+    std::string text;
+    if (ReadTextValueUtf8(stream, *analyst, text)) {
+      value = std::move(text);
+    } else {
+      value.reset();
+    }
+  };
+  try {
+    const std::unique_ptr<TMemoryStream> stream = analyst->GetObjectStream(analyst->InfoID());
+    SkipObjectHeader(*stream);
+    ScanInfoDictionary(
+        *stream, [&](size_t i) { readText(*stream, *textKeys[i]); },
+        [&](TDateKey key) {
+          readText(*stream, key == TDateKey::Creation ? info.creationDate : info.modDate);
+        },
+        [&] {
+          const std::string value = ReadToken(*stream);
+          if (SameIgnoringCase(value, "/True")) {
+            info.trapped = true;
+          } else if (SameIgnoringCase(value, "/False")) {
+            info.trapped = false;
+          } else if (SameIgnoringCase(value, "/Unknown")) {
+            info.trapped.reset();
+          }
+        });
+  } catch (const std::exception&) {
+    // A dictionary that cannot be read to its end still gives what was read before the failure.
+  }
+  return info;
 }
 
 std::string NowAsPDFDate() {

@@ -1,6 +1,7 @@
 // The document information record of one PDF file, and the PDF date helpers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,23 @@ class TFolioscope : public TPersistent {
   std::string FModDate;
   bool FTrapped = false;
 };
+
+// The information dictionary decoded to Unicode (UTF-8) instead of display text, for output
+// that is not limited to code page 932: the same keys found by the same scan as
+// TFolioscope::LoadFromAnalyst, the dates as written (their whole string, "D:" and all). A value
+// is absent when the dictionary does not give it as a string or a reference to one; Trapped is
+// absent unless the dictionary says /True or /False.
+struct TInformationText {
+  std::optional<std::string> title, subject, author, keywords, creator, producer;
+  std::optional<std::string> creationDate, modDate;
+  std::optional<bool> trapped;
+};
+
+// Reads the information dictionary of an analyzed file as TInformationText. Raises as
+// TFolioscope::LoadFromAnalyst for no analyzer or a broken file; an encrypted file or one
+// without a valid /Info gives every value absent; a failure while reading the dictionary keeps
+// what was read before it. The analyzer's file position is restored.
+TInformationText ReadInformationText(TPDFAnalyst* analyst);
 
 // The time-zone suffix written after every date that NowAsPDFDate makes.
 inline constexpr std::string_view kPDFDateZone = "+09'00'";

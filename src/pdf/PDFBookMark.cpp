@@ -28,9 +28,8 @@ struct TPendingItem {
 // listed (an object met a second time, through a /First or /Next cycle, ends that branch).
 struct TOutlineWalk {
   TPDFAnalyst& analyst;
-  bool keepNonAscii;
-  const TBookmarkLineSink& addLine;
-  bool csvMode;
+  const TTitleReader& readTitle;
+  const TTitleSink& onTitle;
   std::vector<bool> visited;
   std::vector<TPendingItem> stack;
 };
@@ -71,8 +70,7 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
     } else if (token == "/Next") {
       ReadLink(*file, walk.analyst, siblings);
     } else if (token == "/Title") {
-      const std::string title = ReadTextValue(*file, walk.analyst, walk.keepNonAscii);
-      walk.addLine(OutlineLine(title, item.depth, walk.csvMode));
+      walk.onTitle(item.depth, walk.readTitle(*file, walk.analyst));
     } else if (token == "(") {
       SkipLiteralString(*file);
     }
@@ -119,6 +117,17 @@ void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, 
 
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineSink& addLine,
                    bool csvMode) {
+  WalkBookmarks(
+      analyst,
+      [keepNonAscii](TStream& file, TPDFAnalyst& owner) {
+        return ReadTextValue(file, owner, keepNonAscii);
+      },
+      [&addLine, csvMode](int depth, std::string title) {
+        addLine(OutlineLine(title, depth, csvMode));
+      });
+}
+
+void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TTitleSink& onTitle) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Encrypted()) throw Exception(Utf8ToCp932(kEncryptedMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
@@ -126,11 +135,11 @@ void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineS
   if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;
 
   SavedPosition back(*analyst->Stream());
-  TOutlineWalk walk{*analyst, keepNonAscii, addLine, csvMode, {}, {}};
+  TOutlineWalk walk{*analyst, readTitle, onTitle, {}, {}};
   try {
     WalkOutline(walk, root);
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();  // the lines listed so far stay
+    throw EOutOfMemory();  // the titles handed over so far stay
   }
 }
 

@@ -29,6 +29,17 @@ using TBookmarkLineSink = std::function<void(std::string line)>;
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineSink& addLine,
                    bool csvMode);
 
+// Reads the title value at the stream's position (just after /Title) in the form its caller
+// needs; the analyzer resolves a title written as a reference.
+using TTitleReader = std::function<std::string(TStream& stream, TPDFAnalyst& analyst)>;
+// Receives one title with its depth (0 for the top level; -1 for a title on the outline's root
+// dictionary itself).
+using TTitleSink = std::function<void(int depth, std::string title)>;
+
+// The walk of ReadBookmarks with the same errors, order, depths and cycle rules, each title
+// read by `readTitle` and handed to `onTitle` instead of becoming a line.
+void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TTitleSink& onTitle);
+
 // The text up to its first NUL, CR or LF, with every double quote doubled; no enclosing quotes.
 std::string QuoteCSVField(std::string_view text);
 

@@ -164,6 +164,54 @@ std::string ReadLiteralValue(TStream& stream, bool keepNonAscii) {
   return ReadLiteralString(stream, keepNonAscii);
 }
 
+// The raw counterparts of ReadHexValue and ReadLiteralValue: the same choices of form, the
+// bytes kept instead of converted.
+TRawString ReadRawHexValue(TStream& stream) {
+  uint8_t mark[4];
+  const size_t got = stream.Read(mark, 4);
+  const bool utf16 = got == 4 && SameLetter(mark[0], 'F') && SameLetter(mark[1], 'E') &&
+                     SameLetter(mark[2], 'F') && SameLetter(mark[3], 'F');
+  if (!utf16) stream.Seek(-static_cast<int64_t>(got));
+  const std::string digits = ReadHexDigits(stream);
+  if (!utf16) {
+    std::string bytes = HexToBytes(digits);
+    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+    return {std::move(bytes), false};
+  }
+  const std::string_view body =
+      IsLanguageEscapeDigits(digits) ? std::string_view(digits).substr(12) : digits;
+  return {HexToBytes(body), true};
+}
+
+TRawString ReadRawLiteralValue(TStream& stream) {
+  std::string bytes;
+  auto collect = [&bytes](uint8_t b) { bytes += static_cast<char>(b); };
+  uint8_t head[2];
+  const size_t got = stream.Read(head, 2);
+  if (got == 2 && head[0] == 0xFE && head[1] == 0xFF) {
+    uint8_t lang[6];
+    const size_t langGot = stream.Read(lang, 6);
+    const bool isLanguageEscape = langGot == 6 && lang[0] == 0x00 && lang[1] == 0x1B &&
+                                  lang[4] == 0x00 && lang[5] == 0x1B;
+    if (!isLanguageEscape) stream.Seek(-static_cast<int64_t>(langGot));
+    ReadLiteralBody(stream, collect);
+    return {std::move(bytes), true};
+  }
+  if (got == 2 && head[0] == '\\' && head[1] == '3') {
+    char tail[6];
+    const size_t more = stream.Read(tail, 6);
+    if (more == 6 && std::string_view(tail, 6) == kEscapedMarkTail) {
+      ReadLiteralBody(stream, collect);
+      return {std::move(bytes), true};
+    }
+    stream.Seek(-static_cast<int64_t>(more + 2));
+  } else {
+    stream.Seek(-static_cast<int64_t>(got));
+  }
+  ReadLiteralBody(stream, collect);
+  return {std::move(bytes), false};
+}
+
 }  // namespace
 
 std::string ReadStringValue(TStream& stream, bool keepNonAscii) {
@@ -176,6 +224,18 @@ std::string ReadStringValue(TStream& stream, bool keepNonAscii) {
   } catch (...) {
     // A damaged value must never stop the caller's report; it simply shows as empty.
     return std::string();
+  }
+}
+
+TRawString ReadRawStringValue(TStream& stream) {
+  try {
+    for (;;) {
+      const uint8_t b = stream.ReadByteExact();
+      if (b == '<') return ReadRawHexValue(stream);
+      if (b == '(') return ReadRawLiteralValue(stream);
+    }
+  } catch (...) {
+    return {};
   }
 }
 

@@ -22,6 +22,18 @@ inline constexpr size_t kMaxStringBytes = 32767;
 // byte and replaces every byte but CR, LF and 0x20-0x7E by "?".
 std::string ReadStringValue(TStream& stream, bool keepNonAscii);
 
+// The bytes of the string value at the next "(" or "<", read exactly as ReadStringValue reads
+// them, before any conversion: for a UTF-16BE string (`utf16`) the code-unit bytes without the
+// byte-order mark and without the language escape ReadStringValue drops; for any other string
+// its bytes (a hexadecimal one cut at its first zero byte, as ReadStringValue cuts it). Never
+// lets a failure out: a stream that ends before a string, or any failure while reading, gives
+// empty bytes. For decodings other than the display text (UTF-8, in PDFUnicode.h).
+struct TRawString {
+  std::string bytes;
+  bool utf16 = false;
+};
+TRawString ReadRawStringValue(TStream& stream);
+
 // Readers of one string form; each is called with the stream just after the opening
 // delimiter (and the byte-order mark, where there is one).
 std::string ReadLiteralString(TStream& stream, bool keepNonAscii);
