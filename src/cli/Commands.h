@@ -26,6 +26,12 @@ void RunReport(const std::string& pdfPath, const std::string& outputPath, bool m
 void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
                   bool modern = false);
 
+// The structure, report or bookmarks of `pdfPath` as one JSON document (UTF-8) on standard
+// output. A file that cannot be analysed (or whose listing is refused) gives a document with
+// its path and the message, the message on standard error too, and status 1; otherwise 0.
+enum class TJsonCommand { Structure, Report, Bookmarks };
+int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern = false);
+
 // The batch run over `folder` into `outputCsv` and its log, analysing `jobs` files at once (0:
 // one per processor), with a progress bar on standard error when that is a terminal; Ctrl+C
 // stops the run as the stop button does. Returns the exit status: 0 for a complete run, 1

@@ -28,6 +28,7 @@ struct Arguments {
   bool noSubfolders = false;
   bool modern = false;
   int jobs = 0;  // one per processor
+  bool json = false;
 };
 
 // The analyzer's modern reading (versions 1.5 to 2.0, damaged files), as the window's
@@ -36,27 +37,40 @@ void AddModern(CLI::App* cmd, Arguments& args) {
   cmd->add_flag("--modern", args.modern, "Also read PDF 1.5 and later, and repair damaged files");
 }
 
+// --json on a command that prints one file's result: a JSON document instead of the text, on
+// standard output only.
+void AddJson(CLI::App& cmd, Arguments& args, CLI::Option* output) {
+  auto* json = cmd.add_flag("--json", args.json, "Print one JSON document (UTF-8) instead of text");
+  if (output != nullptr) json->excludes(output);
+}
+
 void AddStructure(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand("structure", "What the analyzer found, one \"Name: value\" line each");
   AddModern(cmd, args);
   cmd->add_option("PDF", args.pdf, "The PDF file")->required();
+  AddJson(*cmd, args, nullptr);
 }
 
 void AddReport(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand("report", "The fifteen lines of the document report");
-  cmd->add_option("-o,--output", args.output, "Write the report to FILE (code page 932, CR LF)")
-      ->option_text("FILE");
+  auto* output =
+      cmd->add_option("-o,--output", args.output, "Write the report to FILE (code page 932, CR LF)")
+          ->option_text("FILE");
   AddModern(cmd, args);
   cmd->add_option("PDF", args.pdf, "The PDF file")->required();
+  AddJson(*cmd, args, output);
 }
 
 void AddBookmarks(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand("bookmarks", "The outline, indented or as CSV lines");
-  cmd->add_flag("--csv", args.csvMode, "CSV lines whose leading commas give the depth");
-  cmd->add_option("-o,--output", args.output, "Write the listing to FILE (code page 932, CR LF)")
-      ->option_text("FILE");
+  auto* csv = cmd->add_flag("--csv", args.csvMode, "CSV lines whose leading commas give the depth");
+  auto* output =
+      cmd->add_option("-o,--output", args.output, "Write the listing to FILE (code page 932, CR LF)")
+          ->option_text("FILE");
   AddModern(cmd, args);
   cmd->add_option("PDF", args.pdf, "The PDF file")->required();
+  AddJson(*cmd, args, output);
+  csv->excludes("--json");
 }
 
 void AddCsv(CLI::App& app, Arguments& args) {
@@ -85,6 +99,13 @@ int ReportParseError(const CLI::App& app, const CLI::ParseError& e) {
 }
 
 int RunCommand(const CLI::App& app, const Arguments& args) {
+  if (args.json) {
+    const cli::TJsonCommand command =
+        app.got_subcommand("structure") ? cli::TJsonCommand::Structure
+        : app.got_subcommand("report")  ? cli::TJsonCommand::Report
+                                        : cli::TJsonCommand::Bookmarks;
+    return cli::RunJson(command, args.pdf, args.modern);
+  }
   if (app.got_subcommand("structure")) {
     cli::RunStructure(args.pdf, args.modern);
     return 0;
@@ -109,9 +130,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Usage of the commands:\n"
-      "  folioscope-cli structure [--modern] PDF\n"
+      "  folioscope-cli structure [--json] [--modern] PDF\n"
       "  folioscope-cli report [-o FILE] [--modern] PDF\n"
+      "  folioscope-cli report --json [--modern] PDF\n"
       "  folioscope-cli bookmarks [--csv] [-o FILE] [--modern] PDF\n"
+      "  folioscope-cli bookmarks --json [--modern] PDF\n"
       "  folioscope-cli csv [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.csv\n"
       "\n"
       "--modern also reads PDF 1.5 and later and repairs damaged files.\n"

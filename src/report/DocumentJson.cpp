@@ -1,0 +1,172 @@
+#include "DocumentJson.h"
+
+#include <charconv>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "CodePage932.h"
+#include "DocumentInformation.h"
+#include "PDFBookMark.h"
+#include "PDFUnicode.h"
+
+namespace folioscope {
+
+namespace {
+
+// Fields keep the order they are added in, the order of the text report.
+using json = nlohmann::ordered_json;
+
+std::string Dump(const json& document, TJsonLayout layout) {
+  // Every text put in is valid UTF-8 already; the replacement is the last guard that keeps any
+  // byte that slipped through from making the document invalid.
+  return document.dump(layout == TJsonLayout::Indented ? 2 : -1, ' ', false,
+                       json::error_handler_t::replace);
+}
+
+// An object number of the analyzer, or null for none (-1).
+json Id(int32_t id) { return id < 0 ? json(nullptr) : json(id); }
+
+json Text(const std::optional<std::string>& text) {
+  return text ? json(*text) : json(nullptr);
+}
+
+json Iso8601(const std::optional<std::string>& written) {
+  if (!written) return nullptr;
+  const std::string iso = PDFDateToIso8601(*written);
+  return iso.empty() ? json(nullptr) : json(iso);
+}
+
+// The cross-reference positions the analyzer keeps as decimal texts, as numbers.
+json XrefPositions(const TStringList& positions) {
+  json list = json::array();
+  for (const std::string& text : positions) {
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) {
+      list.push_back(value);
+    } else {
+      list.push_back(nullptr);
+    }
+  }
+  return list;
+}
+
+// A path as the program was given it; bytes that are not UTF-8 become U+FFFD.
+json Path(const std::string& path) { return ToValidUtf8(path); }
+
+void AddInformation(TPDFAnalyst& analyst, json& report) {
+  TInformationText info;
+  // An encrypted file's strings are not decoded: its information is unknown.
+  if (!analyst.Encrypted()) info = ReadInformationText(&analyst);
+  const bool known = !analyst.Encrypted();
+  auto text = [known](const std::optional<std::string>& value) {
+    return known ? Text(value) : json(nullptr);
+  };
+  report["title"] = text(info.title);
+  report["subject"] = text(info.subject);
+  report["author"] = text(info.author);
+  report["keywords"] = text(info.keywords);
+  report["creator"] = text(info.creator);
+  report["producer"] = text(info.producer);
+  report["creationDate"] = text(info.creationDate);
+  report["creationDateIso"] = Iso8601(info.creationDate);
+  report["modDate"] = text(info.modDate);
+  report["modDateIso"] = Iso8601(info.modDate);
+  report["trapped"] = info.trapped ? json(*info.trapped) : json(nullptr);
+}
+
+void AddFileValues(const TPDFAnalyst& analyst, json& report) {
+  const TPDFRect& box = analyst.MediaBox();
+  report["fileSize"] = analyst.Stream() != nullptr ? json(analyst.Stream()->Size()) : json(nullptr);
+  report["encrypted"] = analyst.Encrypted();
+  report["version"] = Cp932ToUtf8(analyst.Version());
+  report["paperSize"] = {
+      {"widthMm", PointsToMillimetres(RectWidth(box))},
+      {"heightMm", PointsToMillimetres(RectHeight(box))},
+      {"widthPt", RectWidth(box)},
+      {"heightPt", RectHeight(box)},
+  };
+  report["pageCount"] = analyst.PageCount();
+  report["webOptimized"] = analyst.WebOptimized();
+  report["tagged"] = analyst.Tagged();
+}
+
+// Builds the tree from the titles in the order the walk gives them: a title one level deeper
+// than the one before is its child. A title deeper still (an untitled item between them) goes
+// under the deepest open title; the root dictionary's own title counts as top level.
+class TBookmarkTree {
+ public:
+  void Add(int depth, std::string title) {
+    const size_t level = depth < 0 ? 0 : static_cast<size_t>(depth);
+    if (open_.size() > level) open_.resize(level);
+    json& siblings = open_.empty() ? roots_ : *open_.back();
+    siblings.push_back({{"title", std::move(title)}, {"children", json::array()}});
+    open_.push_back(&siblings.back()["children"]);
+  }
+  json Take() {
+    open_.clear();
+    return std::move(roots_);
+  }
+
+ private:
+  json roots_ = json::array();
+  // The children lists of the open titles, outermost first. A json array's elements move when
+  // it grows, but only the last element's list is open at each level, and nothing is added to
+  // an array whose last element is open below it until that level is closed.
+  std::vector<json*> open_;
+};
+
+}  // namespace
+
+std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout) {
+  const TPDFRect& box = analyst.MediaBox();
+  json structure = {
+      {"version", Cp932ToUtf8(analyst.Version())},
+      {"objectCount", analyst.ObjectCount()},
+      {"rootId", Id(analyst.RootID())},
+      {"infoId", Id(analyst.InfoID())},
+      {"metadataId", Id(analyst.MetadataID())},
+      {"firstPagesId", Id(analyst.FirstPagesID())},
+      {"firstPageId", Id(analyst.FirstPageID())},
+      {"outlinesId", Id(analyst.OutlinesID())},
+      {"pageCount", analyst.PageCount()},
+      {"mediaBox", {box.X1, box.Y1, box.X2, box.Y2}},
+      {"encrypted", analyst.Encrypted()},
+      {"broken", analyst.Broken()},
+      {"webOptimized", analyst.WebOptimized()},
+      {"tagged", analyst.Tagged()},
+      {"xrefPositions", XrefPositions(analyst.XrefPositions())},
+  };
+  return Dump(structure, layout);
+}
+
+std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout) {
+  json report = json::object();
+  report["file"] = Path(path);
+  AddInformation(analyst, report);
+  AddFileValues(analyst, report);
+  return Dump(report, layout);
+}
+
+std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout) {
+  TBookmarkTree tree;
+  WalkBookmarks(
+      &analyst,
+      [](TStream& file, TPDFAnalyst& owner) {
+        std::string title;
+        ReadTextValueUtf8(file, owner, title);
+        return title;
+      },
+      [&tree](int depth, std::string title) { tree.Add(depth, std::move(title)); });
+  const json document = {{"file", Path(path)}, {"bookmarks", tree.Take()}};
+  return Dump(document, layout);
+}
+
+std::string ErrorJson(const std::string& path, const std::string& cp932Message, TJsonLayout layout) {
+  const json document = {{"file", Path(path)}, {"error", Cp932ToUtf8(cp932Message)}};
+  return Dump(document, layout);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,32 @@
+// JSON documents (UTF-8) of one PDF file for scripts: what the analyzer found, the document
+// report and the outline as a tree. Values are typed (numbers, booleans, null for what is
+// unknown or absent), texts are full Unicode, and the result is always valid JSON whatever
+// bytes the file or its path holds. The field names are listed in the README.
+#pragma once
+
+#include <string>
+
+#include "PDFAnalyst.h"
+
+namespace folioscope {
+
+// How a document is laid out: indented over several lines, or on one line (JSON Lines).
+enum class TJsonLayout { Indented, OneLine };
+
+// The analyzer's properties (the fields of the structure command). No trailing line end.
+std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout);
+
+// The values of the fifteen report lines of an analyzed file, named after `path` (a native
+// path): the information texts decoded to Unicode, the dates as written and in ISO 8601, the
+// paper size in millimetres and in points. An encrypted file's information values are null.
+// Raises what ReadInformationText raises.
+std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout);
+
+// The outline of an analyzed file as a tree of titles (each {"title", "children"}), named after
+// `path`. Raises what WalkBookmarks raises.
+std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout);
+
+// A file that could not be analysed: its path and the program's message (code page 932).
+std::string ErrorJson(const std::string& path, const std::string& cp932Message, TJsonLayout layout);
+
+}  // namespace folioscope
