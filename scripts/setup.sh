@@ -10,6 +10,8 @@ packages=(
   libcli11-dev liblnk-dev libbfio-dev libsimpleini-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   zlib1g-dev libssl-dev
+  # JSON output; manual page, package and desktop entry checks
+  nlohmann-json3-dev help2man desktop-file-utils lintian dpkg-dev fakeroot file
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # run time of the desktop program: fonts and the desktop's default handlers

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the suites (GUI tests on Qt's offscreen platform), the
 # core suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
-# for a bounded time. Fails on any failure or sanitizer report.
+# for a bounded time, and the Debian package. Fails on any failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -33,3 +33,6 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 echo "=== tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "=== Debian package"
+scripts/package.sh build
