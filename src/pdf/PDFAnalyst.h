@@ -205,7 +205,7 @@ class TPDFAnalyst : public TPersistent {
   // appends to the text it is given. `text` receives what it gave, and what it raised is
   // raised again at every call, after `text` was set. An object without bytes gives empty
   // text and `read` is not called.
-  enum class TTextKind { String, MaskedString, Date };
+  enum class TTextKind { String, MaskedString, Date, Unicode };
   using TTextReader = std::function<void(TStream& stream, std::string& text)>;
   void ResolveText(TTextKind kind, int32_t n, const TTextReader& read, std::string& text);
 

@@ -4,7 +4,6 @@
 
 #include "CodePage932.h"
 #include "PDFValue.h"
-#include "SavedPosition.h"
 
 namespace folioscope {
 
@@ -149,20 +148,20 @@ bool ReadTextValueUtf8(TStream& stream, TPDFAnalyst& analyst, std::string& text)
     case TValueKind::String:
       text = ReadStringValueUtf8(stream);
       return true;
-    case TValueKind::Reference: {
-      TStream* file = nullptr;
-      int64_t offset = 0;
-      if (!analyst.LocateObject(number, file, offset) || file == nullptr) return true;
-      SavedPosition back(*file);
-      try {
-        file->SetPosition(offset);
-        SkipObjectHeader(*file);
-      } catch (const EReadError&) {
-        return true;
-      }
-      text = ReadStringValueUtf8(*file);
+    case TValueKind::Reference:
+      // Read once per analysis, as every text behind a reference.
+      analyst.ResolveText(
+          TPDFAnalyst::TTextKind::Unicode, number,
+          [](TStream& file, std::string& value) {
+            try {
+              SkipObjectHeader(file);
+            } catch (const EReadError&) {
+              return;
+            }
+            value = ReadStringValueUtf8(file);
+          },
+          text);
       return true;
-    }
     case TValueKind::Other:
       break;
   }

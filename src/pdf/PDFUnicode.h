@@ -26,7 +26,7 @@ std::string ReadStringValueUtf8(TStream& stream);
 
 // The text value at the stream's position as UTF-8, with the rules of ReadTextValue: a string
 // is decoded, a reference gives the first string of the object it names (empty when that
-// object has no bytes; its stream position restored). False, with the stream set back, for any
+// object has no bytes; read once per analysis). False, with the stream set back, for any
 // other value, which is left for the caller's scan. Never raises a read error.
 bool ReadTextValueUtf8(TStream& stream, TPDFAnalyst& analyst, std::string& text);
 

@@ -32,7 +32,7 @@ struct TPDFAnalyst::TValueCache {
   };
   std::unordered_map<int32_t, TInteger> integers;
   std::unordered_map<int32_t, TCachedArray> arrays;
-  std::array<std::unordered_map<int32_t, TText>, 3> texts;  // one map per TTextKind
+  std::array<std::unordered_map<int32_t, TText>, 4> texts;  // one map per TTextKind
 };
 
 }  // namespace folioscope
