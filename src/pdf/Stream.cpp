@@ -139,6 +139,12 @@ TFileStream::~TFileStream() {
 bool TFileStream::Fill() {
   const int64_t position = Position();
   if (position >= size_) return false;
+  // A position set outside the window may still lie in the bytes last read (a reader that
+  // went elsewhere and came back): they are used again without a read.
+  if (filled_ && position >= lastStart_ && position < lastStart_ + static_cast<int64_t>(lastGot_)) {
+    SetWindow(buffer_.get(), lastGot_, lastStart_, static_cast<size_t>(position - lastStart_));
+    return true;
+  }
   if (!buffer_) {
     // A small file needs no more than its own size.
     capacity_ = static_cast<size_t>(std::min<int64_t>(kFileBufferSize, size_));
@@ -164,6 +170,7 @@ bool TFileStream::Fill() {
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
+  lastGot_ = got;
   if (start + static_cast<int64_t>(got) <= position) {
     SetWindow(nullptr, 0, position, 0);
     return false;

@@ -98,6 +98,7 @@ class TFileStream final : public TStream {
   size_t capacity_ = 0;
   bool filled_ = false;
   int64_t lastStart_ = 0;  // where the last window began, to see a reader walking backwards
+  size_t lastGot_ = 0;     // how many bytes the buffer holds from lastStart_
 };
 
 // A growable in-memory stream, positioned at 0 when created.
