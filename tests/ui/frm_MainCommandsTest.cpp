@@ -259,6 +259,8 @@ TEST(MainWindowPlacement, AMaximizedWindowStoresZoomAndItsNormalBounds) {
 // A stored placement cannot hurt: whatever the file says, the window fits the available area
 // of the screen and lies inside it, and shows and closes normally.
 TEST(MainWindowPlacement, AnyStoredPlacementKeepsTheWindowOnTheScreen) {
+  // The screen is known only once the application object exists (this test may run alone).
+  test::App();
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const char* cases[] = {
       "Left=50\nTop=50\nWidth=100000\nHeight=100000\n",
