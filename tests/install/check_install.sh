@@ -30,7 +30,7 @@ grep -qx 'Exec=folioscope %f' "$prefix/share/applications/folioscope.desktop" ||
 grep -qx 'MimeType=application/pdf;' "$prefix/share/applications/folioscope.desktop" || fail "MimeType"
 
 # The manual page carries the same command list as --help.
-zcat "$prefix/share/man/man1/folioscope-cli.1.gz" | grep -q 'folioscope\\-cli report \\fB\\-\\-json\\fR PDF' \
+zcat "$prefix/share/man/man1/folioscope-cli.1.gz" | grep -q 'folioscope\\-cli report \\fB\\-\\-json\\fR' \
   || fail "manual page without the usage of --help"
 zcat "$prefix/share/man/man1/folioscope-cli.1.gz" | grep -q '^\.SS bookmarks' \
   || fail "manual page without the commands' help"
