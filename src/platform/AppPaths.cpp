@@ -68,7 +68,7 @@ bool IsInstalledCopy(const std::string& executablePath) {
 }
 
 std::string UserConfigHome() {
-  // The base directory specification ignores a relative value.
+  // The XDG base directory rules ignore a relative value.
   const std::string configured = Environment("XDG_CONFIG_HOME");
   if (!configured.empty() && configured.front() == '/') return configured;
   const std::string home = Environment("HOME");

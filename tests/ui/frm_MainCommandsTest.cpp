@@ -328,7 +328,7 @@ TEST(MainWindowHints, TheCountPanelKeepsTheRightmostHundredPixels) {
   }
 }
 
-// A document written as the specification's older forms are, with a header of `version`.
+// A small document with a classic table and a header of `version`.
 std::string DocumentOfVersion(const std::string& version) {
   test::PdfBuilder pdf(version);
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
