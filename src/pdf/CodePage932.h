@@ -2,6 +2,7 @@
 // from the system's CP932 converter by tools/gen_cp932.py; nothing here depends on the locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,8 @@ std::string Cp932ToUtf8(std::string_view cp932);
 
 // UTF-8 to code page 932 bytes. A character without a mapping, or malformed UTF-8, becomes "?".
 std::string Utf8ToCp932(std::string_view utf8);
+
+// Appends the UTF-8 form of code point `cp` (at most U+10FFFF; the caller keeps surrogates out).
+void AppendUtf8(std::string& out, uint32_t cp);
 
 }  // namespace folioscope
