@@ -24,26 +24,13 @@ namespace folioscope {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CrLfLines;
+using test::ReadAll;
 using test::RecordingProgress;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
-  return lines;
-}
 
 // The log without its first line (the time of the run) and its seventh (the time it took).
 std::vector<std::string> LogWithoutTimes(const fs::path& path) {
-  std::vector<std::string> lines = Lines(ReadAll(path));
+  std::vector<std::string> lines = CrLfLines(ReadAll(path));
   if (lines.size() < 9) {
     ADD_FAILURE() << "short log";
     return lines;
@@ -113,14 +100,14 @@ TEST_F(CsvReportFaults, AStopDuringAHostileFileKeepsEveryGoodLine) {
     SCOPED_TRACE(jobs);
     Run(jobs, 999);
     EXPECT_TRUE(cancel_);
-    const auto rows = Lines(ReadAll(Output()));
+    const auto rows = CrLfLines(ReadAll(Output()));
     ASSERT_EQ(rows.size(), 999u);
     for (int i = 0; i < 999; i += 111) {
       char name[32];
       std::snprintf(name, sizeof name, "f%03d/g%03d.pdf\",", i / 100, i);
       EXPECT_TRUE(rows[static_cast<size_t>(i)].ends_with(name)) << rows[static_cast<size_t>(i)];
     }
-    const auto log = Lines(ReadAll(Log()));
+    const auto log = CrLfLines(ReadAll(Log()));
     ASSERT_EQ(log.size(), 9u) << "the hostile file is never listed as failed";
     EXPECT_EQ(log[4], Utf8ToCp932("%  PDFファイル数    : 1000"));
     EXPECT_EQ(log[5], Utf8ToCp932("%  エラーファイル数 : 0"));
@@ -149,7 +136,7 @@ TEST_F(CsvReportFaults, EveryNumberOfJobsWritesTheSameFiles) {
     Run(1, stop.cancelOnProgress);
     const std::string csv = ReadAll(Output());
     const auto log = LogWithoutTimes(Log());
-    const size_t rows = Lines(csv).size();
+    const size_t rows = CrLfLines(csv).size();
     if (stop.cancelOnProgress == 0) {
       EXPECT_EQ(rows, 60u - 10u) << "each NotAPdf copy fails";
       // Folder first, then the files, each error once.
@@ -181,10 +168,10 @@ TEST_F(CsvReportFaults, AStopWhileWaitingWritesAPrefixOfTheWholeRun) {
     RunCsvReport(Folder(), Output(), true, cancel_, progress, false, jobs);
     const std::string part = ReadAll(Output());
     EXPECT_TRUE(whole.starts_with(part));
-    EXPECT_EQ(Lines(part).size(), progress.labels.size());
+    EXPECT_EQ(CrLfLines(part).size(), progress.labels.size());
     // Whether the run ever had to wait depends on the machine; what it wrote may not.
     EXPECT_EQ(cancel_, progress.waitingPolls > 0);
-    EXPECT_EQ(Lines(ReadAll(Log()))[4], Utf8ToCp932("%  PDFファイル数    : 300"));
+    EXPECT_EQ(CrLfLines(ReadAll(Log()))[4], Utf8ToCp932("%  PDFファイル数    : 300"));
   }
 }
 
@@ -217,7 +204,7 @@ TEST_F(CsvReportFaults, LineBreaksInNamesAreQuestionMarksInTheLog) {
   fs::create_directory(dir_ / "two\nlines");
   const std::string output = (dir_ / "two\nlines" / "out.csv").string();
   Run(1, 0, -1, output);
-  const auto log = Lines(ReadAll(dir_ / "two\nlines" / "out.log"));
+  const auto log = CrLfLines(ReadAll(dir_ / "two\nlines" / "out.log"));
   ASSERT_EQ(log.size(), 13u);
   EXPECT_EQ(log[3], Utf8ToCp932("%  出力             : " + (dir_ / "two?lines" / "out.csv").string()));
   EXPECT_EQ(log[12], Folder() + "bad?name?.pdf");

@@ -18,29 +18,9 @@ namespace folioscope {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CrLfLines;
+using test::ReadAll;
 using test::RecordingProgress;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The lines of a CR LF text; fails the test when the last line has no CR LF.
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "text does not end with CR LF";
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 std::string Cp(const std::string& utf8) { return Utf8ToCp932(utf8); }
 

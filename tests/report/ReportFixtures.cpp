@@ -1,7 +1,11 @@
 #include "ReportFixtures.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "PdfBuilder.h"
 
@@ -139,6 +143,27 @@ ReportFixture HostilePdf(int references, int tokens) {
   pdf.Object(4, number);
   pdf.Finish("/Size 5 /Root 1 0 R");
   return {"hostile.pdf", pdf.Bytes()};
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "text does not end with CR LF";
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
 }
 
 }  // namespace folioscope::test

@@ -4,6 +4,7 @@
 // and one that is not a PDF file at all.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,10 @@ ReportFixture TruncatedOutlinePdf();
 // tokens before its number: an analyzer that reads the target again for every reference
 // spends references x tokens steps on it (hours for 100,000 x 200,000).
 ReportFixture HostilePdf(int references, int tokens);
+
+// The whole content of a file (empty when it cannot be read).
+std::string ReadAll(const std::filesystem::path& path);
+// The lines of a CR LF text; fails the test when the last line has no CR LF.
+std::vector<std::string> CrLfLines(const std::string& text);
 
 }  // namespace folioscope::test
