@@ -52,22 +52,7 @@ std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-CliResult RunCli(const std::vector<std::string>& args) {
-  TempDir captures;
-  const std::string outPath = (captures / "stdout").string();
-  const std::string errPath = (captures / "stderr").string();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  }
-  CliResult result;
-  result.status = WaitFor(pid);
-  result.out = ReadFileBytes(outPath);
-  result.err = ReadFileBytes(errPath);
-  return result;
-}
+CliResult RunCli(const std::vector<std::string>& args) { return RunCliAs({}, args); }
 
 CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
   TempDir captures;
