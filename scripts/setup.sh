@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git ccache
   # libraries
   libcli11-dev liblnk-dev libbfio-dev libsimpleini-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   zlib1g-dev libssl-dev
   # JSON output; manual page, package and desktop entry checks
   nlohmann-json3-dev help2man desktop-file-utils lintian dpkg-dev fakeroot file

@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "DisplayProbe.h"
 #include "EscapeKeyFilter.h"
 #include "Icons.h"
 #include "LeakWarning.h"
@@ -34,20 +35,10 @@ namespace {
 constexpr char kPooledThreadName[] = "Thread (pooled)";
 constexpr int32_t kPooledThreadsEndingMs = 5000;
 
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// Without a display the toolkit could only fail; the command-line program serves instead.
-bool DisplayAvailable() {
-  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
-
-int RunCommandLineHelp() {
-  std::fputs("folioscope: no display is available (DISPLAY and WAYLAND_DISPLAY are not set); "
-             "showing the help of folioscope-cli instead.\n",
-             stderr);
+// Without a reachable display the toolkit could only abort; the command-line program serves
+// instead, after one line that says why.
+int RunCommandLineHelp(TDisplayState state) {
+  std::fputs(NoDisplayMessage(state).c_str(), stderr);
   std::fflush(stderr);
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -146,7 +137,8 @@ int RunApplication(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   using namespace folioscope;
   if (IsLeakWarningProcess(argc, argv)) return RunLeakWarningProcess(argc, argv);
-  if (!DisplayAvailable()) return RunCommandLineHelp();
+  const TDisplayState display = ProbeDisplay();
+  if (display != TDisplayState::Available) return RunCommandLineHelp(display);
   const int exitCode = RunApplication(argc, argv);
   // The application object ended the toolkit's thread pools (painting hands large fills to
   // one): their workers were joined, but each releases its thread data (a counted block) in

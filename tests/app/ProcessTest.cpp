@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -183,12 +184,30 @@ TEST_F(GuiProgram, ClosingTheMainWindowDuringARunStopsItAndEndsTheProgram) {
   EXPECT_LT(LineCount(csv), kFiles);
 }
 
-TEST_F(GuiProgram, WithoutADisplayTheCommandLineHelpIsShown) {
-  const Outcome outcome = RunProgram(QStringLiteral(FOLIOSCOPE_GUI_EXE), {}, {},
-                              {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_TRUE(Contains(outcome.err, "no display is available")) << outcome.err;
-  EXPECT_TRUE(Contains(outcome.out, "folioscope-cli")) << outcome.out;
+// Without a display, and with one named that no X server answers at (where the toolkit
+// would abort), one line says why and the command-line program's help stands in.
+TEST_F(GuiProgram, WithoutAReachableDisplayTheCommandLineHelpIsShown) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, QString>> variables;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unset", {}, "no display is available"},
+      {"unreachable", {{"DISPLAY", ":999"}}, "the display :999 cannot be reached"},
+      {"unreachable, X named", {{"DISPLAY", ":999"}, {"QT_QPA_PLATFORM", "xcb"}},
+       "the display :999 cannot be reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunProgram(QStringLiteral(FOLIOSCOPE_GUI_EXE), {}, c.variables,
+                                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, c.message)) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "showing the help of folioscope-cli instead")) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.out, "folioscope-cli")) << outcome.out;
+  }
 }
 
 }  // namespace
