@@ -17,7 +17,15 @@
 namespace folioscope {
 
 namespace {
-constexpr size_t kFileBufferSize = 64 * 1024;
+// The analysis jumps between a few places of a file (its start, its end, the cross-reference
+// table, a handful of objects) and reads little at each, so a window of a few KiB is enough:
+// a larger one copies (and on a cold cache reads from the disk) bytes nobody looks at, a smaller
+// one needs a second read for many small files. 16 KiB reads most small PDF files whole in
+// one call and, on files of a few hundred KiB, about a third of the bytes a 64 KiB window read;
+// a long sequential scan (a large cross-reference table) costs no more CPU time than with 64
+// KiB. Mapping the file instead cost twice the time over many small files (a map and an unmap
+// per file) and gained nothing on a large one.
+constexpr size_t kFileBufferSize = 16 * 1024;
 
 std::string PathText(const std::string& path) { return Utf8ToCp932(path); }
 }  // namespace

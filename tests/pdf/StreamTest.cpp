@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -66,6 +67,65 @@ TEST_P(StreamKinds, ExactPartialAndBytewiseReadsKeepAnExactPosition) {
   s->SetPosition(300000);
   EXPECT_EQ(s->ReadByte(), -1);
   EXPECT_THROW(s->ReadByteExact(), EReadError);
+}
+
+// A limit hides every byte from it on, wherever the window that holds them was read: before
+// the limit was set, across one window's edge or several windows away.
+TEST_P(StreamKinds, ALimitEndsEveryKindOfReadExactlyThere) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i * 13 + i / 251);
+  auto s = Open(bytes);
+  const struct {
+    int64_t from, limit;
+    size_t ask;
+  } cases[] = {
+      {0, 100, 300},          // the window was already read whole before the limit came
+      {16000, 16700, 2000},   // a limit just past a 16 KiB window's first edge
+      {5, 70000, 80000},      // many windows before the limit
+      {99990, 100000, 50},    // a limit at the real end is no limit
+      {500, 500, 10},         // nothing left at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    s->SetPosition(0);
+    EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[0]));
+    s->SetLimit(c.limit);
+    EXPECT_EQ(s->Size(), 100000);
+    const size_t expected = static_cast<size_t>(std::min<int64_t>(c.limit - c.from, c.ask));
+
+    s->SetPosition(c.from);
+    std::string buf(c.ask, '\0');
+    EXPECT_EQ(s->Read(buf.data(), c.ask), expected);
+    EXPECT_EQ(buf.substr(0, expected), bytes.substr(static_cast<size_t>(c.from), expected));
+    EXPECT_EQ(s->Position(), c.from + static_cast<int64_t>(expected));
+    EXPECT_EQ(s->AtLimit(), c.limit < 100000);
+    EXPECT_EQ(s->ReadByte(), -1);
+    EXPECT_THROW(s->ReadByteExact(), EReadError);
+
+    // Byte at a time to the limit, then an exact read over it fails and stops there.
+    s->SetPosition(c.from);
+    for (size_t i = 0; i < expected; ++i) {
+      ASSERT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[static_cast<size_t>(c.from) + i]));
+    }
+    EXPECT_EQ(s->ReadByte(), -1);
+    s->SetPosition(c.from);
+    if (expected < c.ask) {
+      EXPECT_THROW(s->ReadBuffer(buf.data(), c.ask), EReadError);
+      EXPECT_EQ(s->Position(), c.limit);
+    }
+    // Positions beyond the limit may be set; they give nothing.
+    s->SetPosition(c.limit + 10);
+    EXPECT_EQ(s->ReadByte(), -1);
+
+    // Lifting the limit gives the hidden bytes again from the same window.
+    s->SetLimit(s->Size());
+    s->SetPosition(c.limit - 1);
+    EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[static_cast<size_t>(c.limit - 1)]));
+    EXPECT_FALSE(s->AtLimit());
+    if (c.limit < 100000) {
+      EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[static_cast<size_t>(c.limit)]));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StreamKinds, ::testing::Values(false, true),
