@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CsvReport.h"
 #include "PDFAnalyst.h"
 
 namespace folioscope::cli {
@@ -32,11 +33,11 @@ void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& o
 enum class TJsonCommand { Structure, Report, Bookmarks };
 int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern = false);
 
-// The batch run over `folder` into `outputCsv` and its log, analysing `jobs` files at once (0:
-// one per processor), with a progress bar on standard error when that is a terminal; Ctrl+C
-// stops the run as the stop button does. Returns the exit status: 0 for a complete run, 1
-// after a stop (with a message).
+// The batch run over `folder` into `outputCsv` (CSV lines or, by `format`, JSON Lines) and its
+// log, analysing `jobs` files at once (0: one per processor), with a progress bar on standard
+// error when that is a terminal; Ctrl+C stops the run as the stop button does. Returns the exit
+// status: 0 for a complete run, 1 after a stop (with a message).
 int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
-           bool modern = false, int jobs = 0);
+           bool modern = false, int jobs = 0, TBatchFormat format = TBatchFormat::Csv);
 
 }  // namespace folioscope::cli

@@ -25,13 +25,13 @@ std::string WithDelimiter(std::string folder) {
 }  // namespace
 
 int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
-           bool modern, int jobs) {
+           bool modern, int jobs, TBatchFormat format) {
   InstallInterruptHandler();
   TTerminalProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
   bool cancel = false;
   try {
     RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress, modern,
-                 jobs);
+                 jobs, format);
   } catch (...) {
     progress.Finish();
     throw;

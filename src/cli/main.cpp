@@ -29,6 +29,7 @@ struct Arguments {
   bool modern = false;
   int jobs = 0;  // one per processor
   bool json = false;
+  bool jsonLines = false;
 };
 
 // The analyzer's modern reading (versions 1.5 to 2.0, damaged files), as the window's
@@ -75,9 +76,13 @@ void AddBookmarks(CLI::App& app, Arguments& args) {
 
 void AddCsv(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand(
-      "csv", "One CSV line of document information per PDF file of a folder, and a .log");
+      "csv",
+      "One CSV line (with --jsonl one JSON line) of document information per PDF file of a "
+      "folder, and a .log");
   cmd->add_flag("--no-subfolders", args.noSubfolders, "Search the folder itself only");
   AddModern(cmd, args);
+  cmd->add_flag("--jsonl", args.jsonLines,
+                "Write OUTPUT as JSON Lines: each file's report --json object on one line (UTF-8)");
   cmd->add_option("--jobs", args.jobs,
                   "Analyse N files at once (default: the number of processors); the output is "
                   "the same for every N")
@@ -86,7 +91,9 @@ void AddCsv(CLI::App& app, Arguments& args) {
   cmd->add_option("FOLDER", args.folder, "The folder to search")
       ->required()
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("OUTPUT", args.csvPath, "The CSV file to write (the log goes beside it)")
+  cmd->add_option("OUTPUT", args.csvPath,
+                  "The CSV file (or with --jsonl the JSON Lines file) to write; the log goes "
+                  "beside it")
       ->required();
 }
 
@@ -118,7 +125,8 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
     cli::RunBookmarks(args.pdf, args.csvMode, args.output, args.modern);
     return 0;
   }
-  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders, args.modern, args.jobs);
+  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders, args.modern, args.jobs,
+                     args.jsonLines ? TBatchFormat::JsonLines : TBatchFormat::Csv);
 }
 
 }  // namespace
@@ -136,6 +144,7 @@ int main(int argc, char** argv) {
       "  folioscope-cli bookmarks [--csv] [-o FILE] [--modern] PDF\n"
       "  folioscope-cli bookmarks --json [--modern] PDF\n"
       "  folioscope-cli csv [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.csv\n"
+      "  folioscope-cli csv --jsonl [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.jsonl\n"
       "\n"
       "--modern also reads PDF 1.5 and later and repairs damaged files.\n"
       "\n"

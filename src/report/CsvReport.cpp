@@ -18,6 +18,7 @@
 #include "CodePage932.h"
 #include "Errors.h"
 #include "DocumentInformation.h"
+#include "DocumentJson.h"
 #include "PDFAnalyst.h"
 #include "PDFBookMark.h"
 #include "PathText.h"
@@ -105,7 +106,7 @@ int32_t ProgressPosition(int32_t index, int32_t count) {
 // How often the run looks at the window (and Escape, Ctrl+C, the stop button) while it waits.
 constexpr auto kPollInterval = std::chrono::milliseconds(40);
 
-// The outcome of one file: its CSV line, or (failed) its path for the log's error list.
+// The outcome of one file: its line (without line end), or (failed) its path for the log's error list.
 struct TFileResult {
   bool ready = false;
   bool failed = false;
@@ -119,6 +120,7 @@ struct TFileResult {
 struct TBatchShared {
   std::vector<std::string> paths;
   bool modern = false;
+  TBatchFormat format = TBatchFormat::Csv;
   std::atomic<size_t> next{0};
   std::atomic<bool> cancel{false};
   std::mutex mutex;
@@ -139,13 +141,15 @@ std::string LogPathText(const std::string& path) {
 }
 
 // One file into one result. Any failure but a stop makes it a failed file.
-TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path) {
+TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path, TBatchFormat format) {
   TFileResult result;
   try {
     analyst.LoadFromFile(path);
+    // Read in either format, so that a file fails in both or in neither.
     TFolioscope record;  // empty for every file
     record.LoadFromAnalyst(&analyst, true);
-    result.text = ComposeRow(analyst, record, path);
+    result.text = format == TBatchFormat::Csv ? ComposeRow(analyst, record, path)
+                                              : ReportJson(analyst, path, TJsonLayout::OneLine);
     if (analyst.Repaired()) result.repairedPath = LogPathText(path);
   } catch (const ECancelled&) {
     throw;
@@ -171,7 +175,7 @@ void AnalyseWorker(const std::shared_ptr<TBatchShared>& shared) {
     if (i >= run.paths.size() || run.cancel.load()) break;
     TFileResult result;
     try {
-      result = AnalyseOne(analyst, run.paths[i]);
+      result = AnalyseOne(analyst, run.paths[i], run.format);
     } catch (const ECancelled&) {
       break;  // abandoned: neither listed nor counted as failed
     }
@@ -245,20 +249,23 @@ struct TRunSummary {
   TStringList repairedFiles;  // read only after a repair (modern reading), code page 932
 };
 
-// Analyses every file on `jobs` threads and writes each CSV line to `csv` in the order of the
+// Analyses every file on `jobs` threads and writes each line to `csv` in the order of the
 // files, as soon as the lines before it are written. Stops after the current file on Escape or
 // a set cancel flag; a stop while waiting abandons the files in analysis.
-void AnalyseFiles(const TStringList& files, bool modern, int jobs, TReplacingFile& csv,
-                  TRunSummary& summary, bool& cancel, TCsvReportProgress& progress) {
+void AnalyseFiles(const TStringList& files, bool modern, TBatchFormat format, int jobs,
+                  TReplacingFile& csv, TRunSummary& summary, bool& cancel,
+                  TCsvReportProgress& progress) {
   const int32_t count = files.Count();
   if (count == 0) return;
   auto shared = std::make_shared<TBatchShared>();
   shared->paths.assign(files.begin(), files.end());
   shared->modern = modern;
+  shared->format = format;
   shared->slots.resize(shared->paths.size());
   TWorkers workers(shared, std::min(jobs, count));
 
-  const std::string lineEnd = "\r\n";
+  // JSON Lines are read by scripts: LF alone, as the JSON on standard output.
+  const std::string lineEnd = format == TBatchFormat::Csv ? "\r\n" : "\n";
   int32_t consumed = 0;
   std::vector<TFileResult> ready;
   while (consumed < count) {
@@ -365,7 +372,8 @@ int DefaultCsvReportJobs() {
 }
 
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
-                  bool& cancel, TCsvReportProgress& progress, bool modern, int jobs) {
+                  bool& cancel, TCsvReportProgress& progress, bool modern, int jobs,
+                  TBatchFormat format) {
   TStringList files;
   TRunSummary summary;
   TStringList failedFolders;
@@ -390,8 +398,8 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
 
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
   TReplacingFile csv(outputPath);
-  AnalyseFiles(files, modern, jobs > 0 ? jobs : DefaultCsvReportJobs(), csv, summary, cancel,
-               progress);
+  AnalyseFiles(files, modern, format, jobs > 0 ? jobs : DefaultCsvReportJobs(), csv, summary,
+               cancel, progress);
   csv.Commit();
   ComposeLog(folder, outputPath, files.Count(), summary, startTick).SaveToFile(logPath);
 }

@@ -1,10 +1,11 @@
 // The batch run: searches a folder (optionally with its subfolders) for PDF files, analyzes
-// each one and writes one CSV line of document information per file, plus a log beside the CSV
-// file with a summary and the paths of the files that could not be analyzed.
+// each one and writes one CSV line of document information per file (or one JSON object per
+// line), plus a log beside the output file with a summary and the paths of the files that could
+// not be analyzed.
 //
 // Paths (folder, output path, the entries of the file list) are native file-system paths,
 // opened as given. Where a path is written into the CSV file or the log it is converted from
-// UTF-8 to code page 932.
+// UTF-8 to code page 932; a JSON line holds it as UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,12 @@ class TCsvReportProgress {
   }
 };
 
+// What the batch run writes for each file it analysed.
+enum class TBatchFormat {
+  Csv,        // one CSV line of sixteen fields (code page 932, CR LF)
+  JsonLines,  // the report's JSON object of the file (ReportJson) on one line (UTF-8, LF)
+};
+
 // The whole run. `cancel` is the dialog's cancel flag: false when called, true afterwards when
 // the run was stopped. A stop while searching writes nothing; a stop while analysing is acted
 // on within a fraction of a second, also inside one slow file (which is then abandoned and not
@@ -52,9 +59,11 @@ class TCsvReportProgress {
 // when the CSV file failed; a failed file leaves the previous one untouched).
 // `modern` is the analyzer's reading mode for every file (TPDFAnalyst::SetModern). `jobs` is
 // the number of files analysed at once (0: one per processor); the CSV file and the log are
-// the same for every number.
+// the same for every number. `format` decides only what each file's line holds: the lines come
+// in the same order, from the same files, and the log is the same.
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
-                  bool& cancel, TCsvReportProgress& progress, bool modern = false, int jobs = 1);
+                  bool& cancel, TCsvReportProgress& progress, bool modern = false, int jobs = 1,
+                  TBatchFormat format = TBatchFormat::Csv);
 
 // Appends folder + name of every entry of `folder` (files and folders alike) whose name ends
 // in ".pdf" in any letter case, in name order. "/" is put after the folder unless it ends with

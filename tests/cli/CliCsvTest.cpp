@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,55 @@ TEST_F(CliCsv, MissingFolderIsAUsageError) {
   const CliResult result = RunCli({"csv", (input_ / "missing").string(), Csv()});
   EXPECT_EQ(result.status, 2);
   EXPECT_FALSE(std::filesystem::exists(Csv()));
+}
+
+// Each JSON line is the report --json object of the file of the CSV line at its place, with
+// several jobs and either reading; the log is written as for the CSV file.
+TEST_F(CliCsv, JsonLinesHoldTheReportObjectOfEachCsvLine) {
+  const std::string jsonl = (output_ / "out.jsonl").string();
+  for (const bool modern : {false, true}) {
+    SCOPED_TRACE(modern);
+    std::vector<std::string> options = {"--jobs", "2"};
+    if (modern) options.push_back("--modern");
+    const auto run = [&](std::vector<std::string> args, const std::string& output) {
+      args.insert(args.end(), options.begin(), options.end());
+      args.insert(args.end(), {Folder(), output});
+      const CliResult result = RunCli(args);
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out + result.err, "");
+    };
+    run({"csv"}, Csv());
+    const auto rows = CrLfLines(ReadFileBytes(Csv()));
+    const std::string csvLog = ReadFileBytes(Log());
+    run({"csv", "--jsonl"}, jsonl);
+    const std::string text = ReadFileBytes(jsonl);
+    ASSERT_TRUE(text.ends_with("\n"));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::vector<nlohmann::json> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      lines.push_back(nlohmann::json::parse(text.substr(start, end - start)));
+    }
+    ASSERT_EQ(lines.size(), rows.size());
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string file = lines[i]["file"].get<std::string>();
+      EXPECT_TRUE(rows[i].ends_with("\"" + Utf8ToCp932(file) + "\",")) << rows[i];
+      std::vector<std::string> report = {"report", "--json", file};
+      if (modern) report.push_back("--modern");
+      EXPECT_EQ(lines[i], nlohmann::json::parse(RunCli(report).out)) << file;
+    }
+    // The same log apart from its time, its elapsed time and the output it names.
+    const auto log = CrLfLines(ReadFileBytes(Log()));
+    const auto previous = CrLfLines(csvLog);
+    ASSERT_EQ(log.size(), previous.size());
+    EXPECT_EQ(log[3], Utf8ToCp932("%  出力             : " + jsonl));
+    for (const size_t i : {1u, 2u, 4u, 5u}) EXPECT_EQ(log[i], previous[i]);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 7, log.end()),
+              std::vector<std::string>(previous.begin() + 7, previous.end()));
+  }
+  const CliResult help = RunCli({"csv", "--help"});
+  EXPECT_NE(help.out.find("--jsonl"), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ zcat "$prefix/share/man/man1/folioscope-cli.1.gz" | grep -q 'folioscope\\-cli re
   || fail "manual page without the usage of --help"
 zcat "$prefix/share/man/man1/folioscope-cli.1.gz" | grep -q '^\.SS bookmarks' \
   || fail "manual page without the commands' help"
+zcat "$prefix/share/man/man1/folioscope-cli.1.gz" | grep -q 'folioscope\\-cli csv \\fB\\-\\-jsonl\\fR' \
+  || fail "manual page without the usage of csv --jsonl"
 
 "$prefix/bin/folioscope-cli" report "$source/samples/plain-letter.pdf" > "$work/report.txt" \
   || fail "installed folioscope-cli failed"
