@@ -14,10 +14,10 @@ std::string ApplicationErrorText(const std::string& message) {
   return message;
 }
 
-void ShowApplicationError(const std::exception& e) {
+void ShowApplicationError(const std::exception& e, QWidget* owner) {
   const auto* ours = dynamic_cast<const Exception*>(&e);
   const std::string message = ours != nullptr ? ours->Message() : std::string(e.what());
-  MessageBoxes().Show(QApplication::activeWindow(), ApplicationErrorText(message), "Folioscope",
+  MessageBoxes().Show(owner != nullptr ? owner : QApplication::activeWindow(), ApplicationErrorText(message), "Folioscope",
                       TMsgIcon::Error);
 }
 

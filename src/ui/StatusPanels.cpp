@@ -57,6 +57,10 @@ int TStatusBar::PanelWidth(int index) const {
   return index + 1 == PanelCount() ? panels_[index]->width() : widths_[index];
 }
 
+int TStatusBar::PanelTextWidth(int index) const {
+  return index >= 0 && index < PanelCount() ? panels_[index]->sizeHint().width() : 0;
+}
+
 QSize TStatusBar::sizeHint() const { return {200, kBarHeight}; }
 
 QSize TStatusBar::minimumSizeHint() const { return {0, kBarHeight}; }

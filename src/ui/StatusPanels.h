@@ -24,6 +24,8 @@ class TStatusBar : public QFrame {
   // Width of panel `index` (not the last, whose width is what the others leave).
   void SetPanelWidth(int index, int width);
   int PanelWidth(int index) const;
+  // The width panel `index` needs to show its whole text (0 for an index outside the panels).
+  int PanelTextWidth(int index) const;
   QLabel* Panel(int index) const;
 
   QSize sizeHint() const override;

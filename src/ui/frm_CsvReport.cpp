@@ -166,7 +166,7 @@ void TfrmCsvReport::SpeedButton2Click() {
 }
 
 void TfrmCsvReport::SpeedButton3Click() {
-  RunGuarded([this] {
+  RunGuarded(*this, [this] {
     // Everything the run changes (the cursor, the dialog, the progress window, the run button
     // and the output box) is put back before a failure reaches the top-level handler.
     running_ = true;

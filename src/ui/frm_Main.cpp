@@ -72,7 +72,8 @@ constexpr int32_t kDefaultHeight = 477;
 
 // A dropped name is taken into a buffer of 2080 bytes, so longer names are cut.
 constexpr size_t kDropNameLimit = 2079;
-// Panel 1 of bookmarkStatusBar_, the bookmark count, keeps the rightmost pixels of the bar.
+// Panel 1 of bookmarkStatusBar_, the bookmark count, keeps the rightmost pixels of the bar,
+// more when its text needs them (a count of six digits does not fit into 100).
 constexpr int kCountPanelWidth = 100;
 
 // The window disabled for the lifetime of the object, enabled again on every way out.
@@ -168,7 +169,7 @@ bool TfrmMain::ModernReading() const { return modernReadingAction_->isChecked();
 
 // Kept as soon as it is changed, so the batch dialog and the next start see it.
 void TfrmMain::Modern1Click() {
-  RunGuarded([&] {
+  RunGuarded(*this, [&] {
     if (!TIniFile(iniPath_).WriteString(kReadingSection, kModernKey, ModernReading() ? "1" : "0")) {
       ReportUnsavedSettings("the reading setting", iniPath_);
     }
@@ -250,7 +251,8 @@ void TfrmMain::FormClose() {
 void TfrmMain::FormDestroy() { analyst_.reset(); }
 
 void TfrmMain::FormResize() {
-  bookmarkStatusBar_->SetPanelWidth(0, bookmarkStatusBar_->width() - kCountPanelWidth);
+  const int countWidth = std::max(kCountPanelWidth, bookmarkStatusBar_->PanelTextWidth(1));
+  bookmarkStatusBar_->SetPanelWidth(0, bookmarkStatusBar_->width() - countWidth);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -358,14 +360,14 @@ void TfrmMain::DropFile(std::string fileName) {
 }
 
 void TfrmMain::WMDropFiles(const std::string& fileName) {
-  RunGuarded([&] {
+  RunGuarded(*this, [&] {
     const TDisabledWindow disabled(*this);
     OpenPDFFile(fileName);
   });
 }
 
 void TfrmMain::ToolButton1Click() {
-  RunGuarded([&] {
+  RunGuarded(*this, [&] {
     if (openDialog_->Execute()) OpenPDFFile(openDialog_->FileName());
   });
 }
@@ -426,6 +428,7 @@ void TfrmMain::ShowDocumentReport() {
   }
   LoadMemoFromStrings(*reportMemo_, reportLines);
   bookmarkStatusBar_->SetPanelText(1, Utf8ToCp932(kBookmarkCount) + std::to_string(bookmarkLines.Count()));
+  FormResize();  // the count's panel fits its new text
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,7 +438,7 @@ void TfrmMain::Exit1Click() { close(); }
 
 void TfrmMain::SaveMemo(const TReportMemo& memo, const std::string& filter,
                         const std::string& ext) {
-  RunGuarded([&] {
+  RunGuarded(*this, [&] {
     saveDialog_->SetFilter(filter);
     saveDialog_->SetDefaultExt(ext);
     saveDialog_->SetFileName({});  // the dialog is shared: no name of an earlier use is offered

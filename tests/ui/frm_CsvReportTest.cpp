@@ -375,6 +375,7 @@ TEST_F(CsvReportDialog, OutputThatCannotBeCreatedPutsTheDialogBackThenShowsTheEr
   EXPECT_EQ(boxes.boxes[0].text, ApplicationErrorText(EFCreateError(csv.string()).Message()));
   EXPECT_EQ(boxes.boxes[0].caption, "Folioscope");
   EXPECT_EQ(boxes.boxes[0].icon, TMsgIcon::Error);
+  EXPECT_EQ(boxes.boxes[0].owner, &dialog_);  // over the dialog, not the hidden progress window
   const DialogState atBox = boxes.states[0];
   EXPECT_TRUE(atBox.dialogEnabled);
   EXPECT_FALSE(atBox.progressVisible);
