@@ -13,7 +13,7 @@ packages=(
   # JSON output; manual page, package and desktop entry checks
   nlohmann-json3-dev help2man desktop-file-utils lintian dpkg-dev fakeroot file
   # tests, benchmarks, fuzzing
-  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
   # run time of the desktop program: fonts and the desktop's default handlers
   fonts-ipafont-gothic xdg-utils qt6-translations-l10n
 )
