@@ -215,7 +215,11 @@ void TfrmCsvReport::SpeedButton4Click() { close(); }
 void TfrmCsvReport::RunCsvReport(const std::string& folder, const std::string& outputPath,
                                  bool includeSubfolders) {
   // The files are analysed on one thread per processor while this thread keeps the window
-  // answering; the stop button and Escape act within a fraction of a second.
+  // answering; the stop button and Escape act within a fraction of a second. The run itself
+  // refuses outputs that are among the files it reads; the file open in the main window is
+  // refused here, before anything is searched or written.
+  mainWindow_.RefuseOpenFile(outputPath);
+  mainWindow_.RefuseOpenFile(LogPathFor(outputPath));
   ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, cancelRequested_, progress_,
                              mainWindow_.ModernReading(), DefaultCsvReportJobs());
 }

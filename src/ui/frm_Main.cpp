@@ -442,8 +442,14 @@ void TfrmMain::SaveMemo(const TReportMemo& memo, const std::string& filter,
     saveDialog_->SetFilter(filter);
     saveDialog_->SetDefaultExt(ext);
     saveDialog_->SetFileName({});  // the dialog is shared: no name of an earlier use is offered
-    if (saveDialog_->Execute()) SaveBytesToFile(saveDialog_->FileName(), memo.LinesText());
+    if (!saveDialog_->Execute()) return;
+    RefuseOpenFile(saveDialog_->FileName());
+    SaveBytesToFile(saveDialog_->FileName(), memo.LinesText());
   });
+}
+
+void TfrmMain::RefuseOpenFile(const std::string& outputPath) const {
+  if (analyst_ && !analyst_->FileName().empty()) CheckNotAnInput(outputPath, {analyst_->FileName()});
 }
 
 void TfrmMain::SpeedButton1Click() { SaveMemo(*reportMemo_, Utf8ToCp932(kTextFilter), "txt"); }

@@ -78,6 +78,9 @@ class TfrmMain : public QMainWindow {
 
   // The analyzer of the file shown last; null before the first file.
   const TPDFAnalyst* Analyst() const { return analyst_.get(); }
+  // Raises EOutputIsInput when `outputPath` names the PDF file the window has open (the
+  // window reads it again for every report): nothing the window writes may replace it.
+  void RefuseOpenFile(const std::string& outputPath) const;
   const std::string& IniPath() const { return iniPath_; }
 
  protected:

@@ -386,6 +386,37 @@ TEST_F(CsvReportDialog, OutputThatCannotBeCreatedPutsTheDialogBackThenShowsTheEr
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The run writes over none of the files it reads, nor over the file open in the main window
+// (which it does not read): the refusal says so before anything is written, and the file keeps
+// its bytes.
+TEST_F(CsvReportDialog, AnOutputOverAPdfFileBeingReadIsRefused) {
+  const fs::path folder = ThreeDocuments();
+  const fs::path open = dir_ / "open.pdf";
+  std::ofstream(open, std::ios::binary) << Document("open");
+  main_.OpenPDFFile(open.string());
+  ASSERT_NE(main_.Analyst(), nullptr);
+  main_.SaveDialog()->SetOverwritePrompt(false);  // the toolkit's question is not under test
+  const struct {
+    const char* name;
+    fs::path output;
+  } cases[] = {{"read by the run", folder / "a.pdf"}, {"open in the main window", open}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.boxes.clear();
+    const std::string before = ReadFile(c.output);
+    ChooseFolder(folder);
+    ChooseOutput(c.output);
+    Run();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text,
+              ApplicationErrorText(EOutputIsInput(c.output.string()).Message()));
+    EXPECT_EQ(ReadFile(c.output), before);
+    EXPECT_FALSE(fs::exists(folder / "a.log"));
+    EXPECT_FALSE(fs::exists(dir_ / "open.log"));
+    EXPECT_TRUE(State().dialogEnabled);
+  }
+}
+
 TEST_F(CsvReportDialog, MenuOpensItOverTheDisabledMainWindowAndClosingGivesItBack) {
   dialog_.hide();
   auto* command = main_.findChild<QAction*>(QStringLiteral("CSVReport1"));

@@ -13,11 +13,13 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "AppPaths.h"
 #include "CodePage932.h"
+#include "DialogEx.h"
 #include "DocumentReport.h"
 #include "ErrorHandler.h"
 #include "Errors.h"
@@ -157,6 +159,39 @@ TEST(MainWindowCommands, AFileThatCannotBeCreatedReachesTheTopLevelHandler) {
   ASSERT_EQ(w.boxes.boxes.size(), 1u);
   EXPECT_EQ(w.boxes.boxes[0].caption, "Folioscope");
   EXPECT_EQ(w.boxes.boxes[0].text, ApplicationErrorText(EFCreateError(target).Message()));
+}
+
+// Nothing the window saves may replace the PDF file it has open (it reads that file again for
+// every report), whatever name leads to it: the save is refused with the command line's message
+// and the file keeps its bytes.
+TEST(MainWindowCommands, SavingOverTheOpenPdfFileIsRefused) {
+  Window w;
+  const std::string pdf = w.Open("in.pdf", test::DocumentWithOutline());
+  const std::string bytes = ReadFile(pdf);
+  const std::string link = (w.dir / "link.txt").string();
+  std::filesystem::create_symlink(pdf, link);
+  w.frm.SaveDialog()->SetOverwritePrompt(false);  // the toolkit's question is not under test
+  const struct {
+    const char* button;
+    std::string target;
+  } cases[] = {{"SpeedButton1", pdf}, {"SpeedButton3", pdf}, {"SpeedButton1", link}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.target);
+    w.boxes.boxes.clear();
+    test::AnswerFileDialog(c.target);
+    w.Click(c.button);
+    ASSERT_EQ(w.boxes.boxes.size(), 1u);
+    EXPECT_EQ(w.boxes.boxes[0].text, ApplicationErrorText(EOutputIsInput(c.target).Message()));
+    EXPECT_EQ(w.boxes.boxes[0].owner, &w.frm);
+    EXPECT_EQ(ReadFile(pdf), bytes);
+  }
+  // Another file is written as ever.
+  w.boxes.boxes.clear();
+  const std::string other = (w.dir / "other.txt").string();
+  test::AnswerFileDialog(other);
+  w.Click("SpeedButton1");
+  EXPECT_TRUE(w.boxes.boxes.empty());
+  EXPECT_EQ(ReadFile(other), w.Memo(1).LinesText());
 }
 
 TEST(MainWindowCommands, CopyingPutsTheTextUpToAZeroByteAndLeavesAnEmptyMemoAlone) {
