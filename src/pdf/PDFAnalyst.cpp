@@ -12,6 +12,7 @@
 #include "Convert.h"
 #include "Errors.h"
 #include "FixedText.h"
+#include "PDFModernState.h"
 #include "PDFValueCache.h"
 
 namespace folioscope {
@@ -88,12 +89,16 @@ void TPDFAnalyst::Clear() {
   FXrefPositions.Clear();
   FMediaBox = TPDFRect{};
   std::vector<int64_t>().swap(FObjectStarts);
+  FModernState = std::make_unique<TModernState>();
   ForgetObjectPlaces();
 }
 
 void TPDFAnalyst::ForgetObjectPlaces() {
   FObjectStartsReady = false;
   FCache = std::make_unique<TValueCache>();
+  // Object streams decoded through the old table may be the wrong ones.
+  FModernState->decoded.clear();
+  FModernState->failed.clear();
 }
 
 void TPDFAnalyst::LoadFromFile(const std::string& name) {
@@ -140,14 +145,22 @@ void TPDFAnalyst::Analyze() {
   if (FVersion.size() < 3) RaiseAnalysisError(Utf8ToCp932(kNotPdf));
   // Only the first and the third byte count: "1.4" gives 14, "1.10" gives 11.
   const char versionDigits[2] = {FVersion[0], FVersion[2]};
-  if (StrToIntDef(std::string_view(versionDigits, 2), 15) >= 15) {
-    RaiseAnalysisError(Utf8ToCp932(kUnsupported));
-  }
+  const int32_t version = StrToIntDef(std::string_view(versionDigits, 2), 15);
+  // The modern reading also takes 1.5 to 1.7 and 2.0, the versions there are.
+  const bool supported = version < 15 || (FModern && (version <= 17 || version == 20));
+  if (!supported) RaiseAnalysisError(Utf8ToCp932(kUnsupported));
 
   if (!FModern) {
     ReadDocument();
     return;
   }
+  AnalyzeModern();
+  // Today's tools call a file web-optimized when its linearization dictionary gives the file's
+  // size; the section-position rule counts as well.
+  if (!FWebOptimized && HasLinearizationOfFileSize()) FWebOptimized = true;
+}
+
+void TPDFAnalyst::AnalyzeModern() {
   // The modern reading rebuilds the object table when the file's own cross-reference
   // information fails, or when an object is not where it says; every other kind of failure
   // (out of memory) passes.
@@ -195,6 +208,9 @@ void TPDFAnalyst::ReadDocument() {
 }
 
 void TPDFAnalyst::ReadDocumentStructure() {
+  // An encrypted file whose catalog sits in an object stream that only its password opens
+  // stays encrypted and unread: page count and paper size stay unknown.
+  if (FModern && FEncrypted && IsInLockedObjectStream(FRootID)) return;
   ReadCatalog();
   if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
   ReadPageCount();

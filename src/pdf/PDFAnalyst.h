@@ -106,6 +106,8 @@ class TObjectReader {
 // ---------------------------------------------------------------------------------------------
 // The analyzer of one PDF file.
 
+struct TDecodedObjectStream;
+
 class TPDFAnalyst : public TPersistent {
  public:
   using TErrorEvent = std::function<void(TPDFAnalyst& sender)>;
@@ -125,7 +127,12 @@ class TPDFAnalyst : public TPersistent {
 
   // Read-only properties.
   TStream* Stream() const { return FStream.get(); }
+  // Per object number: the byte offset of its header in the file; for an object held in an
+  // object stream (ContainerOf not -1), its index among that stream's objects.
   const std::vector<int64_t>& Offsets() const { return FOffsets; }
+  // The object stream that holds object n, or -1 when n is in the file, free or unknown (always
+  // -1 without the modern reading).
+  int32_t ContainerOf(int32_t n) const;
   const std::string& Version() const { return FVersion; }
   const std::string& FileName() const { return FFileName; }
   int32_t ObjectCount() const { return FObjectCount; }
@@ -166,7 +173,8 @@ class TPDFAnalyst : public TPersistent {
   bool IsValidID(int32_t n) const;
   // IsValidID of the text's integer value (-1 when it is not an integer).
   bool IsValidIDText(std::string_view text) const;
-  // Valid, listed by some section (entry not -1) and not free: the object has bytes in the file.
+  // Valid, listed by some section (entry not -1) and not free: the object has bytes in the file
+  // or in an object stream.
   bool IsObjectInUse(int32_t n) const;
   // Raises Exception "ストリームが不正です。" when no file is open, EListError
   // "Indexの指定が不正です。(%d)" when n is not valid.
@@ -195,9 +203,12 @@ class TPDFAnalyst : public TPersistent {
 
   // The one place that says where the bytes of object n are: a reader positioned at the
   // object's first byte, in the open file at Offsets[n], limited to end where the next object
-  // or cross-reference section in the file begins (else at the file's end). An empty reader
-  // when the object has
-  // no bytes (not in use). Every scan of an object goes through it.
+  // header in the file begins (else at the file's end). An object held in an object stream is
+  // given as the bytes "n 0 obj", its bytes in the decoded stream, and "endobj", so that every
+  // scan reads it as it reads an object in the file. An empty reader when the object has no
+  // bytes (not in use). Raises Exception when an object stream cannot be read
+  // ("ストリームが不正です。" and the decoder's messages) or does not hold the object
+  // ("オブジェクトIDが不正です。"). Every scan of an object goes through it.
   TObjectReader OpenObject(int32_t n);
 
   // A text read from object n once per analysis and kept (one kind of reading per TTextKind):
@@ -211,6 +222,9 @@ class TPDFAnalyst : public TPersistent {
 
  private:
   void Analyze();
+  // The modern reading after the header: the document as ReadDocument reads it, repaired when
+  // that fails.
+  void AnalyzeModern();
   // Everything after the header: the file's end, the cross-reference sections, the catalog
   // and the page tree.
   void ReadDocument();
@@ -234,6 +248,28 @@ class TPDFAnalyst : public TPersistent {
   // Helpers of the cross-reference reader. ReadOneXrefSection reads the section at `offset`
   // and its trailer and returns the trailer's /Prev (-1 when it has none).
   int64_t ReadOneXrefSection(int64_t offset);
+  // Modern reading: the cross-reference stream object at `offset` (PDFXrefStream.cpp). As a
+  // section of the chain it decides the entries no newer section listed, takes the trailer's
+  // keys from its dictionary and returns its /Prev (-1 when none). As the /XRefStm of a hybrid
+  // file's classic section (`hybrid`), it also gives the entries that section marked free,
+  // and nothing else of it is read. Raises through RaiseAnalysisError.
+  int64_t ReadXrefStream(int64_t offset, bool hybrid);
+  // Modern reading: the keys of a classic trailer the token scan does not take (/XRefStm, and
+  // /Encrypt and /ID for decryption), read from the dictionary at `position`.
+  void ReadTrailerDictionary(int64_t position);
+  // Modern reading: object n (held in an object stream) for OpenObject.
+  TObjectReader OpenCompressedObject(int32_t n);
+  // Modern reading: object stream s decoded, its head read. Raises Exception.
+  std::shared_ptr<const TDecodedObjectStream> DecodeObjectStream(int32_t s);
+  // Modern reading: sets up the decryption of an encrypted file's streams once; true when they
+  // can be decrypted (the user password is empty).
+  bool OpenDecryptor();
+  // Modern reading: true when the file's first object is a linearization dictionary whose /L
+  // is the file's size. Never raises.
+  bool HasLinearizationOfFileSize();
+  // Modern reading: true when object n is held in an object stream that cannot be decrypted
+  // (an encrypted file whose user password is not empty).
+  bool IsInLockedObjectStream(int32_t n);
   void SizeObjectTable(int32_t first, int32_t count);
   void ReadXrefEntries(int32_t first, int32_t count);
   int64_t ReadTrailer();
@@ -310,6 +346,11 @@ class TPDFAnalyst : public TPersistent {
   // reading of it: time stays linear in the file. Emptied by Clear.
   struct TValueCache;
   std::unique_ptr<TValueCache> FCache;
+  // What only the modern reading keeps: where compressed objects are, the decoded object
+  // streams kept for reuse, and the decryption of an encrypted file (PDFModernState.h).
+  // Emptied by Clear.
+  struct TModernState;
+  std::unique_ptr<TModernState> FModernState;
 };
 
 }  // namespace folioscope

@@ -79,6 +79,7 @@ TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
   // many visits to bytes already in the window.
   CheckCancel(FCancel);
   if (!IsObjectInUse(n)) return TObjectReader();
+  if (ContainerOf(n) != -1) return OpenCompressedObject(n);
   const int64_t offset = FOffsets[static_cast<size_t>(n)];
   return TObjectReader(*FStream, offset, ObjectEnd(offset));
 }
@@ -87,7 +88,9 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
   if (!FObjectStartsReady) {
     FObjectStarts.clear();
     for (int32_t n = 0; n < FObjectCount; ++n) {
-      if (IsObjectInUse(n)) FObjectStarts.push_back(FOffsets[static_cast<size_t>(n)]);
+      if (IsObjectInUse(n) && ContainerOf(n) == -1) {
+        FObjectStarts.push_back(FOffsets[static_cast<size_t>(n)]);
+      }
     }
     std::sort(FObjectStarts.begin(), FObjectStarts.end());
     FObjectStarts.erase(std::unique(FObjectStarts.begin(), FObjectStarts.end()),

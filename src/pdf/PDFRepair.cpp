@@ -6,6 +6,7 @@
 // apart from the few bytes looked at again around a keyword, so the time is linear in the
 // file's size.
 #include "PDFRepair.h"
+#include "PDFModernState.h"
 
 #include <algorithm>
 #include <array>
@@ -621,6 +622,7 @@ void TPDFAnalyst::RepairDocument() {
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FMediaBox = TPDFRect{};
+  FModernState = std::make_unique<TModernState>();
   // Values read through the old table may come from the wrong bytes: ForgetObjectPlaces
   // below drops them with the object ends.
   TRepairScan scan = RepairScan(*FStream);

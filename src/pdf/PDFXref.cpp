@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "FixedText.h"
 #include "PDFAnalyst.h"
+#include "PDFModernState.h"
 
 namespace folioscope {
 
@@ -54,7 +55,12 @@ int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
   TStream& stream = *FStream;
   if (offset < 0) RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
   stream.SetPosition(offset);
-  if (ReadFixedText(stream, 4) != "xref") RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
+  if (ReadFixedText(stream, 4) != "xref") {
+    // Today's files may write the section as a cross-reference stream object.
+    if (FModern) return ReadXrefStream(offset, false);
+    RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
+  }
+  if (FModern) FModernState->sectionFreed.clear();
 
   std::string token;
   for (;;) {
@@ -74,7 +80,10 @@ int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
     if (token == "trailer"sv) break;
     stream.SetPosition(position);
   }
-  return ReadTrailer();
+  const int64_t trailerPosition = stream.Position();
+  const int64_t prev = ReadTrailer();
+  if (FModern) ReadTrailerDictionary(trailerPosition);
+  return prev;
 }
 
 void TPDFAnalyst::SizeObjectTable(int32_t first, int32_t count) {
@@ -112,7 +121,10 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     const int64_t value = StrToInt64Def(std::string_view(offsetField, sizeof offsetField), -1);
     if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
     FOffsets[k] = value;
-    if (middle[7] == 'f') FFreeObjects[k] = true;
+    if (middle[7] == 'f') {
+      FFreeObjects[k] = true;
+      if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));
+    }
   }
 }
 

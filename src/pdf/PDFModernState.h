@@ -1,0 +1,74 @@
+// The analyzer's state that only the modern reading uses: where the objects held in object
+// streams are, the decoded object streams kept for reuse, and the decryption of an encrypted
+// file's streams. Private to the analyzer's files.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "PDFAnalyst.h"
+#include "PDFDecrypt.h"
+#include "PDFDirectValue.h"
+
+namespace folioscope {
+
+// One object stream, decoded: its data and, in the stream's order, the object number and the
+// offset of each object it holds (from the data's first byte, /First added).
+struct TDecodedObjectStream {
+  std::string data;
+  std::vector<std::pair<int32_t, int64_t>> places;
+  // The offsets of `places`, sorted: where each object's bytes end.
+  std::vector<int64_t> starts;
+};
+
+struct TPDFAnalyst::TModernState {
+  // Per object number: the object stream holding it, -1 for every other object. Empty until
+  // the first compressed entry is met, so classic files pay nothing for it.
+  std::vector<int32_t> containers;
+
+  // The entries the classic section being read marked free, in the order read: a hybrid
+  // file's /XRefStm may fill exactly these (and those no section listed).
+  std::vector<int32_t> sectionFreed;
+
+  // The newest trailer's /Encrypt value and the first string of its /ID, taken when first met.
+  bool encryptionSeen = false;
+  TDirectValue encrypt;
+  std::string firstId;
+  // Takes /Encrypt and /ID from a trailer dictionary that has /Encrypt, unless a newer one
+  // gave them already.
+  void TakeEncryption(const TDirectValue& trailer) {
+    const TDirectValue* value = trailer.Find("/Encrypt");
+    if (encryptionSeen || value == nullptr) return;
+    encryptionSeen = true;
+    encrypt = *value;
+    const TDirectValue* id = trailer.Find("/ID");
+    if (id != nullptr && id->Is(TDirectType::Array) && !id->Items.empty() &&
+        id->Items[0].Is(TDirectType::String)) {
+      firstId = id->Items[0].Text;
+    }
+  }
+  // Whether the decryptor was set up yet, and whether it opened with the empty password.
+  bool decryptorTried = false;
+  TStandardDecryptor decryptor;
+
+  // Decoded object streams, the most recently used first; at most kKeptStreams of them and,
+  // beyond the newest, at most kKeptBytes of data together.
+  static constexpr size_t kKeptStreams = 8;
+  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  std::list<std::pair<int32_t, std::shared_ptr<const TDecodedObjectStream>>> decoded;
+  // Object streams that could not be decoded: the failure, raised again at every use, so a
+  // damaged stream that many objects name is read once.
+  std::unordered_map<int32_t, std::exception_ptr> failed;
+  // The object streams being decoded now: a stream whose /Length leads back into itself fails
+  // instead of recursing.
+  std::unordered_set<int32_t> decoding;
+};
+
+}  // namespace folioscope

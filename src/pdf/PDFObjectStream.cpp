@@ -1,0 +1,232 @@
+// The modern reading's object streams: objects held in a compressed stream (/Type /ObjStm)
+// handed out as if they stood in the file, the decryption of those streams in encrypted files,
+// and the linearization dictionary at the file's start.
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Cancel.h"
+#include "CodePage932.h"
+#include "Errors.h"
+#include "PDFAnalyst.h"
+#include "PDFModernState.h"
+#include "PDFStreamData.h"
+#include "PDFStreamObject.h"
+#include "SavedPosition.h"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kBadStream = "ストリームが不正です。";
+constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です。";
+
+// No decoded object stream is larger: real ones hold a few hundred small objects, and a small
+// file must not make the program allocate gigabytes.
+constexpr size_t kMaxObjectStreamSize = size_t{64} << 20;
+
+[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStream)); }
+
+// The object numbers and offsets at the head of a decoded object stream: /N pairs of integers
+// before /First. Raises "ストリームが不正です。" when they are not there.
+void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t first) {
+  if (first > static_cast<int64_t>(decoded.data.size())) FailStream();
+  // Each pair takes four bytes at least: a count beyond that is not believed.
+  if (count > first / 4 + 1) FailStream();
+  TMemoryStream head(std::string_view(decoded.data.data(), static_cast<size_t>(first)));
+  decoded.places.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    TDirectValue number;
+    TDirectValue offset;
+    if (!ReadDirectValue(head, number, 1) || !ReadDirectValue(head, offset, 1) ||
+        !number.Is(TDirectType::Integer) || !offset.Is(TDirectType::Integer) ||
+        number.Integer < 0 || number.Integer > INT32_MAX || offset.Integer < 0 ||
+        offset.Integer > static_cast<int64_t>(decoded.data.size()) - first) {
+      FailStream();
+    }
+    decoded.places.emplace_back(static_cast<int32_t>(number.Integer), first + offset.Integer);
+  }
+  decoded.starts.reserve(decoded.places.size());
+  for (const auto& place : decoded.places) decoded.starts.push_back(place.second);
+  std::sort(decoded.starts.begin(), decoded.starts.end());
+}
+
+}  // namespace
+
+TObjectReader TPDFAnalyst::OpenCompressedObject(int32_t n) {
+  TModernState& modern = *FModernState;
+  const int32_t container = modern.containers[static_cast<size_t>(n)];
+  const int64_t index = FOffsets[static_cast<size_t>(n)];
+
+  // The decoded stream: kept from an earlier use, or decoded now and kept.
+  std::shared_ptr<const TDecodedObjectStream> decoded;
+  auto kept = std::find_if(modern.decoded.begin(), modern.decoded.end(),
+                           [&](const auto& entry) { return entry.first == container; });
+  if (kept != modern.decoded.end()) {
+    modern.decoded.splice(modern.decoded.begin(), modern.decoded, kept);
+    decoded = kept->second;
+  } else if (auto failed = modern.failed.find(container); failed != modern.failed.end()) {
+    std::rethrow_exception(failed->second);
+  } else {
+    try {
+      decoded = DecodeObjectStream(container);
+    } catch (const ECancelled&) {
+      throw;
+    } catch (const Exception&) {
+      modern.failed.emplace(container, std::current_exception());
+      throw;
+    }
+    modern.decoded.emplace_front(container, decoded);
+    // The oldest go beyond the count or the bytes kept; the newest always stays.
+    size_t bytes = decoded->data.size();
+    size_t position = 1;
+    for (auto it = std::next(modern.decoded.begin()); it != modern.decoded.end(); ++position) {
+      bytes += it->second->data.size();
+      if (position >= TModernState::kKeptStreams || bytes > TModernState::kKeptBytes) {
+        it = modern.decoded.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // The object at its index, or, when the index is wrong, wherever the stream lists it.
+  const auto& places = decoded->places;
+  size_t at = static_cast<size_t>(index);
+  if (at >= places.size() || places[at].first != n) {
+    at = static_cast<size_t>(
+        std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == n; }) -
+        places.begin());
+    if (at == places.size()) throw Exception(Utf8ToCp932(kBadObjectID));
+  }
+  const int64_t start = places[at].second;
+  const auto next = std::upper_bound(decoded->starts.begin(), decoded->starts.end(), start);
+  const int64_t end =
+      next == decoded->starts.end() ? static_cast<int64_t>(decoded->data.size()) : *next;
+
+  // The object as it would stand in the file, so that every scan reads it the same way.
+  std::string bytes = std::to_string(n) + " 0 obj\n";
+  bytes.append(decoded->data, static_cast<size_t>(start), static_cast<size_t>(end - start));
+  bytes += "\nendobj\n";
+  auto stream = std::make_shared<TMemoryStream>(bytes);
+  TStream& reader = *stream;
+  return TObjectReader(reader, 0, reader.Size(), std::move(stream));
+}
+
+std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int32_t s) {
+  TModernState& modern = *FModernState;
+  // An object stream is itself an object in the file: one held in another stream, or one that
+  // is not there, is no object stream.
+  if (!IsValidID(s) || ContainerOf(s) != -1 || !IsObjectInUse(s)) FailStream();
+  if (!modern.decoding.insert(s).second) FailStream();
+  struct TDone {
+    TModernState& modern;
+    int32_t s;
+    ~TDone() { modern.decoding.erase(s); }
+  } done{modern, s};
+
+  TStreamObject object;
+  const auto resolveLength = [&](const TDirectValue& length) -> std::optional<int64_t> {
+    if (length.Is(TDirectType::Integer)) return length.Integer;
+    if (length.Is(TDirectType::Reference) && length.Integer <= INT32_MAX) {
+      try {
+        return ReadIntegerObject(static_cast<int32_t>(length.Integer));
+      } catch (const ECancelled&) {
+        throw;
+      } catch (const Exception&) {
+        return std::nullopt;  // the data then ends at "endstream"
+      }
+    }
+    return std::nullopt;
+  };
+  if (!ReadStreamObject(*FStream, FOffsets[static_cast<size_t>(s)], resolveLength, object)) {
+    FailStream();
+  }
+  if (object.Number != s) throw Exception(Utf8ToCp932(kBadObjectID));
+  const TDirectValue& dict = object.Dictionary;
+  const TDirectValue* type = dict.Find("/Type");
+  int64_t count = 0;
+  int64_t first = 0;
+  if (type == nullptr || !type->IsName("/ObjStm") || !dict.FindInteger("/N", 0, INT32_MAX, count) ||
+      !dict.FindInteger("/First", 0, INT64_MAX, first)) {
+    FailStream();
+  }
+  if (FEncrypted) {
+    if (!OpenDecryptor()) FailStream();
+    object.Raw = modern.decryptor.DecryptStream(object.Raw, s,
+                                                static_cast<int32_t>(object.Generation));
+  }
+  auto decoded = std::make_shared<TDecodedObjectStream>();
+  decoded->data = DecodeStreamData(
+      object.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
+      kMaxObjectStreamSize);
+  ReadObjectStreamHead(*decoded, count, first);
+  return decoded;
+}
+
+bool TPDFAnalyst::OpenDecryptor() {
+  TModernState& modern = *FModernState;
+  if (modern.decryptorTried) return modern.decryptor.IsOpen();
+  modern.decryptorTried = true;
+  // The dictionary is written in the trailer, or as an object in the file (never compressed,
+  // nor encrypted).
+  TDirectValue dict = modern.encrypt;
+  if (dict.Is(TDirectType::Reference)) {
+    const int64_t n = dict.Integer;
+    if (n > INT32_MAX || !IsObjectInUse(static_cast<int32_t>(n)) ||
+        ContainerOf(static_cast<int32_t>(n)) != -1) {
+      return false;
+    }
+    TStream& stream = *FStream;
+    SavedPosition saved(stream);
+    const int64_t limit = stream.Limit();
+    stream.SetLimit(stream.Size());
+    stream.SetPosition(FOffsets[static_cast<size_t>(n)]);
+    int64_t number = 0;
+    int64_t generation = 0;
+    const bool read = ReadIndirectHeader(stream, number, generation) && number == n &&
+                      ReadDirectValue(stream, dict);
+    stream.SetLimit(limit);
+    if (!read) return false;
+  }
+  TEncryptDictionary values;
+  if (!ReadEncryptDictionary(dict, values)) return false;
+  return modern.decryptor.Open(values, modern.firstId);
+}
+
+bool TPDFAnalyst::IsInLockedObjectStream(int32_t n) {
+  return ContainerOf(n) != -1 && FEncrypted && !OpenDecryptor();
+}
+
+bool TPDFAnalyst::HasLinearizationOfFileSize() {
+  try {
+    TStream& stream = *FStream;
+    SavedPosition saved(stream);
+    // The first object follows the header line and the comment lines after it.
+    stream.SetPosition(0);
+    char head[1024];
+    const std::string_view text(head, stream.Read(head, sizeof head));
+    size_t at = text.find("%PDF-");
+    if (at == std::string_view::npos) return false;
+    stream.SetPosition(static_cast<int64_t>(at));
+    int64_t number = 0;
+    int64_t generation = 0;
+    TDirectValue dict;
+    // ReadIndirectHeader passes over the header line and the comments as comments.
+    if (!ReadIndirectHeader(stream, number, generation) || !ReadDirectValue(stream, dict)) {
+      return false;
+    }
+    int64_t length = 0;
+    return dict.Find("/Linearized") != nullptr &&
+           dict.FindInteger("/L", 0, INT64_MAX, length) && length == stream.Size();
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+}  // namespace folioscope

@@ -1,0 +1,43 @@
+// Reading one indirect stream object of the file as the modern reading needs it: the header
+// "N G obj", the stream dictionary whole, and the stream's raw (still encoded) data. Used for
+// cross-reference streams, object streams and the linearization dictionary; the classic
+// scanner's rules are not used here (blanks are every PDF white-space byte, comments skipped).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "PDFDirectValue.h"
+#include "Stream.h"
+
+namespace folioscope {
+
+// Reads "N G obj" from the stream's position (blanks and comments before each part skipped).
+// True with the stream just after "obj"; false otherwise (position unspecified). Never raises.
+bool ReadIndirectHeader(TStream& stream, int64_t& number, int64_t& generation);
+
+// A stream object as read by ReadStreamObject.
+struct TStreamObject {
+  int64_t Number = -1;
+  int64_t Generation = 0;
+  TDirectValue Dictionary;
+  std::string Raw;  // the data between "stream" and "endstream", not decoded
+};
+
+// Says how many bytes of data the dictionary's /Length value gives (the value as read, a
+// number or a reference); nullopt when it cannot say.
+using TLengthResolver = std::function<std::optional<int64_t>(const TDirectValue& length)>;
+
+// Reads the stream object whose header begins at `offset` in `stream`, ignoring any limit the
+// stream has. The data is /Length bytes (through `resolveLength`) when "endstream" follows
+// them; otherwise, as when /Length is missing or cannot be resolved, it runs to the next
+// "endstream" (one line end before it not counted). False when the header, the dictionary or
+// the keyword "stream" is not there, or no "endstream" ends the data. The stream's position
+// and limit are restored. Raises only what the resolver raises, and EReadError/ECancelled of
+// the stream.
+bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& resolveLength,
+                      TStreamObject& object);
+
+}  // namespace folioscope

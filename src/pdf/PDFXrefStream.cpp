@@ -1,0 +1,202 @@
+// The modern reading's cross-reference streams: a section of the chain written as a stream
+// object (/Type /XRef), and the /XRefStm of a hybrid file's classic trailer. The newest section
+// decides each entry, as for tables: an entry is filled only while no newer section listed it.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "CodePage932.h"
+#include "Errors.h"
+#include "PDFAnalyst.h"
+#include "PDFModernState.h"
+#include "PDFStreamData.h"
+#include "PDFStreamObject.h"
+
+namespace folioscope {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr std::string_view kBadSectionPosition = "相互参照テーブルの位置が不正です。";
+constexpr std::string_view kBadFirstNumber = "相互参照テーブルの先頭オブジェクト番号が不正です。";
+constexpr std::string_view kBadEntryCount = "相互参照テーブルの項目数が不正です。";
+constexpr std::string_view kBadRoot = "RootIDの取得に失敗しました。";
+constexpr std::string_view kBadPrev = "PrevIDの取得に失敗しました。";
+constexpr std::string_view kBadInfo = "InfoIDの取得に失敗しました。";
+
+// As for tables: no object table is made larger than the PDF Reference's limit.
+constexpr int64_t kMaxObjects = 8388607;
+
+// One run of /Index: the first object number and how many entries follow.
+struct TRun {
+  int64_t first;
+  int64_t count;
+};
+
+// A field of `width` big-endian bytes at `bytes`.
+uint64_t Field(const unsigned char* bytes, int64_t width) {
+  uint64_t value = 0;
+  for (int64_t i = 0; i < width; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+}  // namespace
+
+int32_t TPDFAnalyst::ContainerOf(int32_t n) const {
+  if (FModernState == nullptr || n < 0) return -1;
+  const auto& containers = FModernState->containers;
+  return static_cast<size_t>(n) < containers.size() ? containers[static_cast<size_t>(n)] : -1;
+}
+
+int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
+  const std::string badPosition = Utf8ToCp932(kBadSectionPosition);
+  const std::string badCount = Utf8ToCp932(kBadEntryCount);
+  TStreamObject xref;
+  // A cross-reference stream's /Length is direct; a reference cannot be followed before the
+  // table exists, so the data then runs to "endstream".
+  const auto directLength = [](const TDirectValue& length) -> std::optional<int64_t> {
+    if (length.Is(TDirectType::Integer)) return length.Integer;
+    return std::nullopt;
+  };
+  if (!ReadStreamObject(*FStream, offset, directLength, xref)) RaiseAnalysisError(badPosition);
+  const TDirectValue& dict = xref.Dictionary;
+  if (!dict.Find("/Type") || !dict.Find("/Type")->IsName("/XRef")) RaiseAnalysisError(badPosition);
+
+  // /W: three field widths of at most 8 bytes each (a 64-bit number).
+  const TDirectValue* w = dict.Find("/W");
+  if (w == nullptr || !w->Is(TDirectType::Array) || w->Items.size() < 3) {
+    RaiseAnalysisError(badCount);
+  }
+  std::array<int64_t, 3> widths{};
+  for (size_t i = 0; i < 3; ++i) {
+    const TDirectValue& item = w->Items[i];
+    if (!item.Is(TDirectType::Integer) || item.Integer < 0 || item.Integer > 8) {
+      RaiseAnalysisError(badCount);
+    }
+    widths[i] = item.Integer;
+  }
+  const int64_t rowSize = widths[0] + widths[1] + widths[2];
+  if (rowSize == 0) RaiseAnalysisError(badCount);
+
+  int64_t size = 0;
+  if (!dict.FindInteger("/Size", 0, kMaxObjects, size)) RaiseAnalysisError(badCount);
+  std::vector<TRun> runs;
+  if (const TDirectValue* index = dict.Find("/Index")) {
+    if (!index->Is(TDirectType::Array) || index->Items.size() % 2 != 0) {
+      RaiseAnalysisError(badCount);
+    }
+    for (size_t i = 0; i < index->Items.size(); i += 2) {
+      const TDirectValue& first = index->Items[i];
+      const TDirectValue& count = index->Items[i + 1];
+      if (!first.Is(TDirectType::Integer) || first.Integer < 0 || first.Integer > kMaxObjects) {
+        RaiseAnalysisError(Utf8ToCp932(kBadFirstNumber));
+      }
+      if (!count.Is(TDirectType::Integer) || count.Integer < 0 ||
+          first.Integer + count.Integer > kMaxObjects) {
+        RaiseAnalysisError(badCount);
+      }
+      runs.push_back({first.Integer, count.Integer});
+    }
+  } else {
+    runs.push_back({0, size});
+  }
+  int64_t entries = 0;
+  for (const TRun& run : runs) entries += run.count;
+  // What /W and /Index allow is all the data may decode to: a bomb stops there.
+  const int64_t allowed = std::min<int64_t>(entries * rowSize, int64_t{1} << 30);
+  const std::string data = DecodeStreamData(
+      xref.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
+      static_cast<size_t>(allowed));
+
+  // Entries the data holds (a short stream gives the entries it has).
+  TModernState& modern = *FModernState;
+  std::vector<int32_t> freedBySection;
+  if (hybrid) {
+    freedBySection = modern.sectionFreed;
+    std::sort(freedBySection.begin(), freedBySection.end());
+  }
+  const auto* row = reinterpret_cast<const unsigned char*>(data.data());
+  int64_t rowsLeft = static_cast<int64_t>(data.size()) / rowSize;
+  for (const TRun& run : runs) {
+    const int64_t count = std::min(run.count, rowsLeft);
+    rowsLeft -= count;
+    if (count == 0) continue;
+    SizeObjectTable(static_cast<int32_t>(run.first), static_cast<int32_t>(count));
+    for (int64_t i = 0; i < count; ++i, row += rowSize) {
+      const auto k = static_cast<size_t>(run.first + i);
+      const uint64_t type = widths[0] == 0 ? 1 : Field(row, widths[0]);
+      const uint64_t second = Field(row + widths[0], widths[1]);
+      const uint64_t third = Field(row + widths[0] + widths[1], widths[2]);
+      if (FOffsets[k] != -1) {
+        // Listed by a newer section; a hybrid stream still fills what its own table marked
+        // free, because the table cannot place compressed objects.
+        if (!hybrid || type == 0 || !FFreeObjects[k] ||
+            !std::binary_search(freedBySection.begin(), freedBySection.end(),
+                                static_cast<int32_t>(k))) {
+          continue;
+        }
+      }
+      if (type == 1 && second <= static_cast<uint64_t>(INT64_MAX)) {
+        FOffsets[k] = static_cast<int64_t>(second);
+        FFreeObjects[k] = false;
+      } else if (type == 2 && second <= static_cast<uint64_t>(kMaxObjects) &&
+                 third <= static_cast<uint64_t>(kMaxObjects)) {
+        FOffsets[k] = static_cast<int64_t>(third);
+        FFreeObjects[k] = false;
+        if (modern.containers.size() < FOffsets.size()) modern.containers.resize(FOffsets.size(), -1);
+        modern.containers[k] = static_cast<int32_t>(second);
+      } else {
+        // Free, or a type no reader knows: the object is null, as a free one is.
+        FOffsets[k] = 0;
+        FFreeObjects[k] = true;
+      }
+      if (!modern.containers.empty() && type != 2 && k < modern.containers.size()) {
+        modern.containers[k] = -1;
+      }
+    }
+  }
+  if (hybrid) return -1;
+
+  // The trailer's keys, as a classic trailer gives them: the newest section's count.
+  if (const TDirectValue* root = dict.Find("/Root"); root != nullptr && FRootID == -1) {
+    if (!root->Is(TDirectType::Reference) || root->Integer > kMaxObjects) {
+      RaiseAnalysisError(Utf8ToCp932(kBadRoot));
+    }
+    FRootID = static_cast<int32_t>(root->Integer);
+  }
+  if (const TDirectValue* info = dict.Find("/Info"); info != nullptr && FInfoID == -1) {
+    if (!info->Is(TDirectType::Reference) || info->Integer > kMaxObjects) {
+      RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+    }
+    FInfoID = static_cast<int32_t>(info->Integer);
+  }
+  if (dict.Find("/Encrypt") != nullptr) {
+    FEncrypted = true;
+    modern.TakeEncryption(dict);
+  }
+  int64_t prev = -1;
+  if (dict.Find("/Prev") != nullptr && !dict.FindInteger("/Prev", 0, INT64_MAX, prev)) {
+    RaiseAnalysisError(Utf8ToCp932(kBadPrev));
+  }
+  return prev;
+}
+
+void TPDFAnalyst::ReadTrailerDictionary(int64_t position) {
+  TDirectValue dict;
+  TStream& stream = *FStream;
+  stream.SetPosition(position);
+  // The token scan has taken what it reads; a dictionary it read but this reader cannot is
+  // left at that.
+  if (!ReadDirectValue(stream, dict) || !dict.Is(TDirectType::Dictionary)) return;
+  FModernState->TakeEncryption(dict);
+  int64_t xrefStm = -1;
+  if (dict.FindInteger("/XRefStm", 0, INT64_MAX, xrefStm)) {
+    FXrefPositions.Add(std::to_string(xrefStm));
+    ReadXrefStream(xrefStm, true);
+  }
+}
+
+}  // namespace folioscope
