@@ -99,5 +99,118 @@ TEST_F(CliModernForms, NewerFilesAreRefusedWithoutTheOption) {
   }
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The fields of the one CSV line the batch run writes for a folder holding one file.
+std::vector<std::string> CsvFields(const std::string& pdfPath, bool modern) {
+  TempDir dir;
+  const std::string folder = (dir / "in").string();
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(pdfPath, folder + "/doc.pdf");
+  const std::string csv = (dir / "out.csv").string();
+  std::vector<std::string> args = {"csv"};
+  if (modern) args.push_back("--modern");
+  args.push_back(folder);
+  args.push_back(csv);
+  EXPECT_EQ(RunCli(args).status, 0);
+  const std::string line = Cp932ToUtf8(ReadFileBytes(csv));
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == ',') {
+      fields.emplace_back();
+    } else if (!quoted && (c == '\r' || c == '\n')) {
+      break;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST_F(CliModernForms, TheModernReadingGivesWhatTheClassicFileGives) {
+  const auto encryptedReport = Lines(RunCli({"report", kEncryptedSample}).out);
+  const CliResult encryptedBookmarks = RunCli({"bookmarks", kEncryptedSample});
+  const auto encryptedCsv = CsvFields(kEncryptedSample, false);
+  ASSERT_EQ(encryptedReport.size(), 15u);
+  ASSERT_EQ(encryptedBookmarks.status, 1);
+
+  for (const auto& file : files_) {
+    SCOPED_TRACE(file.name);
+    const std::string& source = file.name == "builder hybrid" ? classic_ : kSample;
+    auto report = Lines(RunCli({"report", source}).out);
+    auto csv = CsvFields(source, false);
+    const CliResult bookmarks = RunCli({"bookmarks", source});
+    const CliResult bookmarksCsv = RunCli({"bookmarks", "--csv", source});
+    ASSERT_EQ(report.size(), 15u);
+    ASSERT_EQ(csv.size(), 17u);  // the line ends with a comma
+    ASSERT_EQ(bookmarks.status, 0);
+    ASSERT_NE(bookmarks.out, "");
+
+    // What differs between two forms of one document, or is written by the other program.
+    std::vector<size_t> ignored = {kSize, kVersion, kWebOptimized};
+    if (file.form == Form::Ghostscript) {
+      ignored.insert(ignored.end(), {kProducer, kCreated, kModified});
+    }
+    if (file.form == Form::Encrypted) {
+      for (size_t i = 0; i <= kModified; ++i) {
+        report[i] = encryptedReport[i];
+        csv[i] = encryptedCsv[i];
+      }
+      report[kSecurity] = encryptedReport[kSecurity];
+      csv[kSecurity] = encryptedCsv[kSecurity];
+    }
+
+    const CliResult modernReport = RunCli({"report", "--modern", file.path});
+    ASSERT_EQ(modernReport.status, 0) << modernReport.err;
+    const auto modernLines = Lines(modernReport.out);
+    ASSERT_EQ(modernLines.size(), 15u);
+    auto modernCsv = CsvFields(file.path, true);
+    ASSERT_EQ(modernCsv.size(), 17u);
+    for (size_t i = 0; i < 15; ++i) {
+      const bool skip = std::find(ignored.begin(), ignored.end(), i) != ignored.end();
+      if (skip) continue;
+      EXPECT_EQ(modernLines[i], report[i]) << "report line " << i + 1;
+      EXPECT_EQ(modernCsv[i], csv[i]) << "CSV field " << i + 1;
+    }
+    EXPECT_EQ(modernLines[kVersion].substr(modernLines[kVersion].rfind(' ') + 1),
+              modernCsv[kVersion]);
+
+    const CliResult modernBookmarks = RunCli({"bookmarks", "--modern", file.path});
+    if (file.form == Form::Encrypted) {
+      EXPECT_EQ(modernBookmarks.status, encryptedBookmarks.status);
+      EXPECT_EQ(modernBookmarks.err, encryptedBookmarks.err);
+    } else if (file.form == Form::Ghostscript) {
+      // Ghostscript writes the outline flat: the titles in their order are what stays.
+      std::string titles;
+      for (const auto& line : Lines(bookmarks.out)) {
+        titles += line.substr(line.find_first_not_of(' ')) + "\n";
+      }
+      EXPECT_EQ(modernBookmarks.status, 0);
+      EXPECT_EQ(modernBookmarks.out, titles);
+    } else {
+      EXPECT_EQ(modernBookmarks.out, bookmarks.out);
+      const CliResult modernCsvListing = RunCli({"bookmarks", "--csv", "--modern", file.path});
+      EXPECT_EQ(modernCsvListing.out, bookmarksCsv.out);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folioscope::test
