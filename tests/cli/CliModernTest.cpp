@@ -27,6 +27,7 @@ constexpr size_t kSize = 8;
 constexpr size_t kSecurity = 9;
 constexpr size_t kVersion = 10;
 constexpr size_t kWebOptimized = 13;
+constexpr size_t kTagged = 14;
 constexpr size_t kProducer = 5;
 constexpr size_t kCreated = 6;
 constexpr size_t kModified = 7;
@@ -166,7 +167,8 @@ TEST_F(CliModernForms, TheModernReadingGivesWhatTheClassicFileGives) {
     // What differs between two forms of one document, or is written by the other program.
     std::vector<size_t> ignored = {kSize, kVersion, kWebOptimized};
     if (file.form == Form::Ghostscript) {
-      ignored.insert(ignored.end(), {kProducer, kCreated, kModified});
+      // Ghostscript also drops the structure tree, so its file is not tagged.
+      ignored.insert(ignored.end(), {kProducer, kCreated, kModified, kTagged});
     }
     if (file.form == Form::Encrypted) {
       for (size_t i = 0; i <= kModified; ++i) {
