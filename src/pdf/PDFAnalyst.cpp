@@ -208,13 +208,17 @@ void TPDFAnalyst::ReadDocument() {
 }
 
 void TPDFAnalyst::ReadDocumentStructure() {
-  // An encrypted file whose catalog sits in an object stream that only its password opens
-  // stays encrypted and unread: page count and paper size stay unknown.
-  if (FModern && FEncrypted && IsInLockedObjectStream(FRootID)) return;
-  ReadCatalog();
-  if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
-  ReadPageCount();
-  ReadFirstPage();
+  try {
+    ReadCatalog();
+    if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
+    ReadPageCount();
+    ReadFirstPage();
+  } catch (const EObjectLocked&) {
+    // An encrypted file whose objects sit in object streams that only its password opens
+    // stays encrypted and unread: what is not known yet stays unknown.
+    FFirstPageID = -1;
+    FMediaBox = TPDFRect{};
+  }
 }
 
 }  // namespace folioscope

@@ -107,6 +107,7 @@ class TObjectReader {
 // The analyzer of one PDF file.
 
 struct TDecodedObjectStream;
+struct TRepairScan;
 
 class TPDFAnalyst : public TPersistent {
  public:
@@ -238,6 +239,10 @@ class TPDFAnalyst : public TPersistent {
   // again from them; sets Repaired. Raises through RaiseAnalysisError: "このファイルは壊れています"
   // when no catalog is found, the catalog and page-tree messages otherwise.
   void RepairDocument();
+  // Parts of RepairDocument: the found trailer's encryption keys, and the objects held in the
+  // object streams found.
+  void TakeRepairedTrailer(const TRepairScan& scan);
+  void AddObjectStreamContents(const TRepairScan& scan);
   [[noreturn]] void RaiseAnalysisError(const std::string& message);
   void ReadXrefSection(int64_t offset);
   void ReadCatalog();

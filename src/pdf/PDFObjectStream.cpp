@@ -155,7 +155,7 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
     FailStream();
   }
   if (FEncrypted) {
-    if (!OpenDecryptor()) FailStream();
+    if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStream));
     object.Raw = modern.decryptor.DecryptStream(object.Raw, s,
                                                 static_cast<int32_t>(object.Generation));
   }

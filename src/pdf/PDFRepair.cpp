@@ -13,11 +13,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "CodePage932.h"
+#include "Errors.h"
 #include "PDFAnalyst.h"
+#include "PDFStreamObject.h"
 #include "PDFValueCache.h"
 
 namespace folioscope {
@@ -609,7 +612,7 @@ TRepairScan RepairScan(TStream& stream) { return RepairScanner(stream).Run(); }
 
 void TPDFAnalyst::CheckObjectPlaces() {
   for (const int32_t n : {FInfoID, FOutlinesID}) {
-    if (IsObjectInUse(n)) OpenCheckedObject(n);
+    if (IsObjectInUse(n) && !IsInLockedObjectStream(n)) OpenCheckedObject(n);
   }
 }
 
@@ -631,14 +634,63 @@ void TPDFAnalyst::RepairDocument() {
   FFreeObjects.assign(FOffsets.size(), false);
   FObjectCount = static_cast<int32_t>(FOffsets.size());
   FRepaired = true;
+  FEncrypted = scan.Encrypted;
+  TakeRepairedTrailer(scan);
+  AddObjectStreamContents(scan);
 
   // The trailer's /Root when it names an object that was found, otherwise the last catalog;
   // with neither, the file gets the broken-file message of the header checks.
   FRootID = IsObjectInUse(scan.RootID) ? scan.RootID : scan.CatalogID;
   if (!IsObjectInUse(FRootID)) RaiseAnalysisError(Utf8ToCp932("このファイルは壊れています"));
   FInfoID = scan.InfoID;
-  FEncrypted = scan.Encrypted;
   ReadDocumentStructure();
+}
+
+void TPDFAnalyst::TakeRepairedTrailer(const TRepairScan& scan) {
+  // The trailer's /Encrypt and /ID, for the decryption of object streams.
+  if (!scan.Encrypted || scan.TrailerPosition < 0) return;
+  TDirectValue trailer;
+  if (scan.TrailerStreamID != -1) {
+    TStreamObject object;
+    const auto noLength = [](const TDirectValue&) -> std::optional<int64_t> { return std::nullopt; };
+    if (!ReadStreamObject(*FStream, scan.TrailerPosition, noLength, object)) return;
+    trailer = std::move(object.Dictionary);
+  } else {
+    FStream->SetPosition(scan.TrailerPosition);
+    if (!ReadDirectValue(*FStream, trailer)) return;
+  }
+  FModernState->TakeEncryption(trailer);
+}
+
+void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
+  // Objects held in the object streams found: a header in the file wins over a copy in a
+  // stream, and of two streams that hold one number the later in the file wins, as an
+  // incremental update has it. A stream that cannot be read gives nothing.
+  TModernState& modern = *FModernState;
+  for (const int32_t s : scan.ObjectStreams) {
+    std::shared_ptr<const TDecodedObjectStream> decoded;
+    try {
+      decoded = DecodeObjectStream(s);
+    } catch (const Exception&) {
+      continue;
+    }
+    for (size_t index = 0; index < decoded->places.size(); ++index) {
+      const int32_t n = decoded->places[index].first;
+      if (n == s || n > kMaxObjectNumber) continue;
+      const auto k = static_cast<size_t>(n);
+      if (k < FOffsets.size() && FOffsets[k] != -1 && ContainerOf(n) == -1) continue;
+      if (k >= FOffsets.size()) {
+        FOffsets.resize(k + 1, -1);
+        FFreeObjects.resize(k + 1, false);
+        FObjectCount = static_cast<int32_t>(FOffsets.size());
+      }
+      if (modern.containers.size() < FOffsets.size()) modern.containers.resize(FOffsets.size(), -1);
+      FOffsets[k] = static_cast<int64_t>(index);
+      modern.containers[k] = s;
+    }
+  }
+  // The table changed: object ends and values are worked out again.
+  ForgetObjectPlaces();
 }
 
 }  // namespace folioscope
