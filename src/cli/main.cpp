@@ -7,8 +7,10 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "CliOutput.h"
+#include "CodePage932.h"
 #include "Commands.h"
 #include "Errors.h"
 
@@ -18,6 +20,9 @@ using namespace folioscope;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+constexpr std::string_view kModernHint =
+    "PDF 1.5 以降のファイルは --modern を付けると読み込めます。";
 
 struct Arguments {
   std::string pdf;
@@ -132,7 +137,8 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Folioscope: inspects PDF files (up to version 1.4) without rendering them.",
+  CLI::App app{"Folioscope: inspects PDF files without rendering them (versions 1.0 to 1.4;\n"
+               "with --modern also 1.5 to 2.0, cross-reference and object streams, and damaged files).",
                "folioscope-cli"};
   app.set_version_flag("--version", "folioscope-cli " FOLIOSCOPE_VERSION);
   app.require_subcommand(1);
@@ -146,7 +152,8 @@ int main(int argc, char** argv) {
       "  folioscope-cli csv [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.csv\n"
       "  folioscope-cli csv --jsonl [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.jsonl\n"
       "\n"
-      "--modern also reads PDF 1.5 and later and repairs damaged files.\n"
+      "--modern also reads PDF 1.5 to 2.0 (cross-reference and object streams, objects of\n"
+      "encrypted files with an empty user password) and repairs damaged files.\n"
       "\n"
       "Exit status: 0 success, 1 the file could not be analysed or the run failed,\n"
       "2 a usage error.");
@@ -165,6 +172,10 @@ int main(int argc, char** argv) {
     // What is still buffered must reach its place too: a full disk shows here at the latest.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EStdoutError();
     return status;
+  } catch (const ENeedsModernReading& e) {
+    // The user who meets the refusal of a newer file learns the way out.
+    cli::PrintMessage(e.Message());
+    cli::PrintMessage(Utf8ToCp932(kModernHint));
   } catch (const Exception& e) {
     cli::PrintMessage(e.Message());
   } catch (const std::exception& e) {

@@ -18,6 +18,13 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// The refusal of a file whose header version only the modern reading reads (1.5 to 1.7, 2.0)
+// while that reading is off. Its message is the one of every unsupported file.
+class ENeedsModernReading : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // An index outside a list or table ("Indexの指定が不正です。(%d)").
 class EListError : public Exception {
  public:

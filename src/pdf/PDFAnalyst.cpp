@@ -121,7 +121,7 @@ void TPDFAnalyst::LoadFromFile(const std::string& name) {
   }
 }
 
-void TPDFAnalyst::RaiseAnalysisError(const std::string& message) {
+void TPDFAnalyst::RaiseAnalysisError(const std::string& message, bool modernReadsIt) {
   // While a repair may still follow, the failure is only a signal to repair: nothing is
   // reported and nothing cleared yet.
   if (FRepairPending) throw Exception(message);
@@ -129,6 +129,7 @@ void TPDFAnalyst::RaiseAnalysisError(const std::string& message) {
   if (FOnError) FOnError(*this);
   Clear();
   FBroken = true;
+  if (modernReadsIt) throw ENeedsModernReading(message);
   throw Exception(message);
 }
 
@@ -147,8 +148,10 @@ void TPDFAnalyst::Analyze() {
   const char versionDigits[2] = {FVersion[0], FVersion[2]};
   const int32_t version = StrToIntDef(std::string_view(versionDigits, 2), 15);
   // The modern reading also takes 1.5 to 1.7 and 2.0, the versions there are.
-  const bool supported = version < 15 || (FModern && (version <= 17 || version == 20));
-  if (!supported) RaiseAnalysisError(Utf8ToCp932(kUnsupported));
+  const bool modernVersion = (version >= 15 && version <= 17) || version == 20;
+  if (version >= 15 && !(FModern && modernVersion)) {
+    RaiseAnalysisError(Utf8ToCp932(kUnsupported), !FModern && modernVersion);
+  }
 
   if (!FModern) {
     ReadDocument();

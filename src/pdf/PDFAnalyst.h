@@ -243,7 +243,9 @@ class TPDFAnalyst : public TPersistent {
   // object streams found.
   void TakeRepairedTrailer(const TRepairScan& scan);
   void AddObjectStreamContents(const TRepairScan& scan);
-  [[noreturn]] void RaiseAnalysisError(const std::string& message);
+  // `modernReadsIt`: the failure is the refusal of a version the modern reading reads, raised
+  // as ENeedsModernReading.
+  [[noreturn]] void RaiseAnalysisError(const std::string& message, bool modernReadsIt = false);
   void ReadXrefSection(int64_t offset);
   void ReadCatalog();
   void ReadPageCount();

@@ -29,8 +29,6 @@ TEST(RepairAnalyst, DamagedFilesReadWithTheModernReadingOnly) {
   AnalystFiles files;
   for (const auto& damage : DamageCases()) {
     SCOPED_TRACE(damage.name);
-    // Versions from 1.5 on are read once the cross-reference stream reader is in.
-    if (damage.needsModernVersion) continue;
     const bool sound = damage.name == "Sound";
     TPDFAnalyst analyst;
     int errorEvents = 0;
