@@ -26,7 +26,7 @@ constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です�
 
 // No decoded object stream is larger: real ones hold a few hundred small objects, and a small
 // file must not make the program allocate gigabytes.
-constexpr size_t kMaxObjectStreamSize = size_t{64} << 20;
+constexpr size_t kMaxObjectStreamSize = size_t{32} << 20;
 
 [[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStream)); }
 
