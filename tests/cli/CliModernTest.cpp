@@ -95,7 +95,9 @@ TEST_F(CliModernForms, NewerFilesAreRefusedWithoutTheOption) {
       const CliResult result = RunCli({command, file.path});
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, "このファイルは未対応の形式です。\n");
+      EXPECT_EQ(result.err,
+                "このファイルは未対応の形式です。\n"
+                "PDF 1.5 以降のファイルは --modern を付けると読み込めます。\n");
     }
   }
 }

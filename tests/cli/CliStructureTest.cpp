@@ -87,7 +87,10 @@ TEST(CliModern, EveryDocumentCommandTakesTheModernReading) {
 
 TEST(CliFailure, AnalyzerMessageOnStandardErrorAndStatusOne) {
   const std::vector<FailureCase> cases = {
-      {"version 1.5", SimplePdf("1.5"), "このファイルは未対応の形式です。\n"},
+      // A version the modern reading reads: a second line names the option.
+      {"version 1.5", SimplePdf("1.5"),
+       "このファイルは未対応の形式です。\nPDF 1.5 以降のファイルは --modern を付けると読み込めます。\n"},
+      {"version 1.8", SimplePdf("1.8"), "このファイルは未対応の形式です。\n"},
       {"not a PDF file", "Hello, world\n", "このファイルはPDFファイルではありません。\n"},
       {"four bytes", "%PDF", "このファイルは壊れています\n"},
   };
