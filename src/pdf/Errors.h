@@ -25,6 +25,14 @@ class ENeedsModernReading : public Exception {
   using Exception::Exception;
 };
 
+// A structure stream the modern reading does not decode, though the file may be sound: a filter
+// other than Flate ("ストリームの圧縮形式に対応していません。"), or data beyond the bounds the
+// reading allows ("ストリームが大きすぎます。").
+class EStreamNotDecoded : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // An index outside a list or table ("Indexの指定が不正です。(%d)").
 class EListError : public Exception {
  public:

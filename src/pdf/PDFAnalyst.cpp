@@ -172,9 +172,18 @@ void TPDFAnalyst::AnalyzeModern() {
     ReadDocument();
     CheckObjectPlaces();
     FRepairPending = false;
-  } catch (const Exception&) {
+  } catch (const Exception& first) {
     FRepairPending = false;
-    RepairDocument();
+    const bool notDecoded = dynamic_cast<const EStreamNotDecoded*>(&first) != nullptr;
+    const std::string firstMessage = first.Message();
+    try {
+      RepairDocument();
+    } catch (const Exception&) {
+      // A file that needs what this reading does not decode says so, rather than that it is
+      // broken.
+      if (notDecoded) throw EStreamNotDecoded(firstMessage);
+      throw;
+    }
   }
 }
 

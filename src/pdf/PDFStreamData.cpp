@@ -28,6 +28,9 @@ constexpr std::string_view kFlateShort = "/Fl";
 constexpr size_t kInflateChunk = 64 * 1024;
 
 [[noreturn]] void Fail(std::string_view message) { throw Exception(Utf8ToCp932(message)); }
+[[noreturn]] void FailNotDecoded(std::string_view message) {
+  throw EStreamNotDecoded(Utf8ToCp932(message));
+}
 
 // Releases zlib's state on every way out.
 class TInflater {
@@ -231,7 +234,7 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
     z.avail_out = static_cast<uInt>(room);
     const int status = inflate(&z, Z_NO_FLUSH);
     out.resize(before + room - z.avail_out);
-    if (out.size() > maxSize) Fail(kTooLarge);
+    if (out.size() > maxSize) FailNotDecoded(kTooLarge);
     if (status == Z_STREAM_END) break;
     // Z_BUF_ERROR with input still to come only means zlib wants more room or bytes.
     const bool stalled = status == Z_BUF_ERROR && z.avail_in == 0 && left == 0;
@@ -264,7 +267,7 @@ size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms) {
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
                              size_t maxSize) {
   for (const TStreamFilter& f : filters) {
-    if (f.Name != kFlateDecode && f.Name != kFlateShort) Fail(kUnsupportedFilter);
+    if (f.Name != kFlateDecode && f.Name != kFlateShort) FailNotDecoded(kUnsupportedFilter);
   }
   // The limit of each stage's output: the last stage gives at most maxSize bytes before its
   // predictor; an earlier stage gives the compressed input of the next one, which zlib's own
@@ -276,7 +279,7 @@ std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilt
     limit = DeflateBound(limits[i]);
   }
   if (filters.empty()) {
-    if (raw.size() > maxSize) Fail(kTooLarge);
+    if (raw.size() > maxSize) FailNotDecoded(kTooLarge);
     return std::string(raw);
   }
   std::string data;
@@ -284,7 +287,7 @@ std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilt
     data = FlateDecode(i == 0 ? raw : std::string_view(data), limits[i]);
     UndoPredictor(data, filters[i].Parms);
   }
-  if (data.size() > maxSize) Fail(kTooLarge);
+  if (data.size() > maxSize) FailNotDecoded(kTooLarge);
   return data;
 }
 

@@ -334,7 +334,15 @@ std::vector<HostileCase> HostileCases() {
     pdf.Object(3, Page(612));
     pdf.CompressedEntry(1, 4, 0);
     pdf.End(pdf.XrefStream(5, "/Size 6 /Root 1 0 R"));
-    cases.push_back({"decompression bomb", pdf.Bytes(), kBroken});
+    cases.push_back({"decompression bomb", pdf.Bytes(), Cp932("ストリームが大きすぎます。")});
+  }
+  {
+    // The objects in a stream of a filter this reading does not decode.
+    std::string bytes = SimplePdfWithStreams();
+    bytes.replace(bytes.find("/Filter /FlateDecode", bytes.find("/Type /ObjStm")), 20,
+                  "/Filter /LZWDecode  ");
+    cases.push_back({"object stream of another filter", bytes,
+                     Cp932("ストリームの圧縮形式に対応していません。")});
   }
   {
     // An object stream whose head claims more objects than it has bytes.
