@@ -66,4 +66,11 @@ void PrintMessage(std::string_view cp932) {
   WriteText(line, stderr);
 }
 
+void PrintFailure(const Exception& failure) {
+  PrintMessage(failure.Message());
+  if (dynamic_cast<const ENeedsModernReading*>(&failure) != nullptr) {
+    PrintMessage(Utf8ToCp932("PDF 1.5 以降のファイルは --modern を付けると読み込めます。"));
+  }
+}
+
 }  // namespace folioscope::cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Errors.h"
 #include "Stream.h"
 #include "StringList.h"
 
@@ -41,5 +42,9 @@ class TLineOutput {
 
 // A message of the program (code page 932) as one UTF-8 line on standard error.
 void PrintMessage(std::string_view cp932);
+
+// A failure's message on standard error; the refusal of a version that --modern reads adds a
+// second line naming the option, so the user who meets it learns the way out.
+void PrintFailure(const Exception& failure);
 
 }  // namespace folioscope::cli

@@ -30,7 +30,7 @@ int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern) {
     }
   } catch (const Exception& e) {
     WriteText(ErrorJson(pdfPath, e.Message(), TJsonLayout::Indented) + "\n");
-    PrintMessage(e.Message());
+    PrintFailure(e);
     return 1;
   }
   WriteText(document + "\n");

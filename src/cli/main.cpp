@@ -7,10 +7,8 @@
 #include <exception>
 #include <iostream>
 #include <string>
-#include <string_view>
 
 #include "CliOutput.h"
-#include "CodePage932.h"
 #include "Commands.h"
 #include "Errors.h"
 
@@ -20,9 +18,6 @@ using namespace folioscope;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-constexpr std::string_view kModernHint =
-    "PDF 1.5 以降のファイルは --modern を付けると読み込めます。";
 
 struct Arguments {
   std::string pdf;
@@ -172,12 +167,8 @@ int main(int argc, char** argv) {
     // What is still buffered must reach its place too: a full disk shows here at the latest.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EStdoutError();
     return status;
-  } catch (const ENeedsModernReading& e) {
-    // The user who meets the refusal of a newer file learns the way out.
-    cli::PrintMessage(e.Message());
-    cli::PrintMessage(Utf8ToCp932(kModernHint));
   } catch (const Exception& e) {
-    cli::PrintMessage(e.Message());
+    cli::PrintFailure(e);
   } catch (const std::exception& e) {
     // Out of memory and the like: the library's own text, plain ASCII.
     cli::PrintMessage(e.what());

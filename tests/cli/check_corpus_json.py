@@ -158,7 +158,8 @@ def check(cli, path, modern):
     if j.get("file") != path:
         faults.append(f"file: {j.get('file')!r}")
     if text_status != 0:
-        if set(j) != {"file", "error"} or (j["error"] + "\n").encode() != text_err:
+        # The message is the first line; a refused newer version adds a line naming --modern.
+        if set(j) != {"file", "error"} or j["error"].encode() != text_err.split(b"\n")[0]:
             faults.append(f"refused file: JSON {j!r}, message {text_err!r}")
         return "refused", faults
     text = text_out.decode("utf-8")
