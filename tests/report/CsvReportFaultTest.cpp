@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "CodePage932.h"
@@ -19,6 +25,33 @@
 #include "PdfBuilder.h"
 #include "RecordingProgress.h"
 #include "ReportFixtures.h"
+
+// A read that never returns, as from a network share that stopped answering: while armed, a
+// read of a file whose name holds "-stuck-" waits until released. This definition replaces the
+// C library's for the whole test program; every other read goes straight to the system.
+namespace {
+std::atomic<bool> stuckReadsArmed{false};
+std::atomic<bool> stuckReadsReleased{false};
+std::atomic<int> stuckReadsWaiting{0};
+
+bool IsStuckFile(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link, target, sizeof target);
+  return n > 0 && std::string_view(target, static_cast<size_t>(n)).find("-stuck-") !=
+                      std::string_view::npos;
+}
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (stuckReadsArmed.load() && IsStuckFile(fd)) {
+    ++stuckReadsWaiting;
+    while (!stuckReadsReleased.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --stuckReadsWaiting;
+  }
+  return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
 
 namespace folioscope {
 namespace {
@@ -172,6 +205,43 @@ TEST_F(CsvReportFaults, AStopWhileWaitingWritesAPrefixOfTheWholeRun) {
     // Whether the run ever had to wait depends on the machine; what it wrote may not.
     EXPECT_EQ(cancel_, progress.waitingPolls > 0);
     EXPECT_EQ(CrLfLines(ReadAll(Log()))[4], Utf8ToCp932("%  PDFファイル数    : 300"));
+  }
+}
+
+// A read that never returns holds the 41st file. The first stop waits for the threads in vain;
+// a second stop leaves the stuck one behind, and the lines of the 40 files before it and the
+// log are still written: the same bytes as the start of the whole run.
+TEST_F(CsvReportFaults, ASecondStopLeavesAStuckReadBehindAndWritesWhatWasGathered) {
+  const std::string good = test::FullInfoPdf().bytes;
+  for (int i = 0; i < 81; ++i) {
+    Put(std::to_string(100 + i) + (i == 40 ? "-stuck-" : "") + ".pdf", good);
+  }
+  Run(1);
+  const auto whole = CrLfLines(ReadAll(Output()));
+  ASSERT_EQ(whole.size(), 81u);
+  const std::vector<std::string> before(whole.begin(), whole.begin() + 40);
+
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    stuckReadsArmed = true;
+    stuckReadsReleased = false;
+    cancel_ = false;
+    RecordingProgress progress(cancel_);
+    progress.stopWhenWaitingAfter = 40;  // the wait for the stuck file
+    progress.stopAgain = true;
+    RunCsvReport(Folder(), Output(), true, cancel_, progress, false, jobs);
+    EXPECT_TRUE(cancel_);
+    EXPECT_EQ(stuckReadsWaiting.load(), 1) << "the stuck thread was left behind";
+    EXPECT_EQ(CrLfLines(ReadAll(Output())), before);
+    const auto log = CrLfLines(ReadAll(Log()));
+    ASSERT_EQ(log.size(), 9u);
+    EXPECT_EQ(log[4], Utf8ToCp932("%  PDFファイル数    : 81"));
+    EXPECT_EQ(log[5], Utf8ToCp932("%  エラーファイル数 : 0"));
+
+    // The thread left behind ends on its own once its read returns.
+    stuckReadsReleased = true;
+    while (stuckReadsWaiting.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stuckReadsArmed = false;
   }
 }
 

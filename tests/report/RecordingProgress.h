@@ -46,10 +46,16 @@ class RecordingProgress : public TCsvReportProgress {
   // How often the run polls while it waits depends on how fast the files are analysed, so
   // these polls are counted apart and never recorded among the calls.
   int stopWhenWaitingAfter = -1;  // one stop at the first wait once this many labels were shown
+  bool stopAgain = false;         // and a second stop at the next poll after it
   int waitingPolls = 0;
   bool PollWhileWaiting() override {
     ++waitingPolls;
-    if (waitStopped_ || stopWhenWaitingAfter < 0) return false;
+    if (stopWhenWaitingAfter < 0) return false;
+    if (waitStopped_) {
+      if (!stopAgain || stoppedAgain_) return false;
+      stoppedAgain_ = true;
+      return true;
+    }
     waitStopped_ = static_cast<int>(labels.size()) >= stopWhenWaitingAfter;
     return waitStopped_;
   }
@@ -58,6 +64,7 @@ class RecordingProgress : public TCsvReportProgress {
   bool& cancel_;
   int queries_ = 0;
   bool waitStopped_ = false;
+  bool stoppedAgain_ = false;
 };
 
 }  // namespace folioscope::test
