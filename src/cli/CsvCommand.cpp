@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::string_view kStopped = "中止しました。";
 
-// The dialog puts a delimiter after the folder it was given; the log shows the folder so.
-std::string WithDelimiter(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
@@ -30,6 +24,7 @@ int RunCsv(const std::string& folder, const std::string& outputCsv, bool include
   TTerminalProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
   bool cancel = false;
   try {
+    // The dialog puts a delimiter after the folder it was given; the log shows the folder so.
     RunCsvReport(WithDelimiter(folder), outputCsv, includeSubfolders, cancel, progress, modern,
                  jobs, format);
   } catch (...) {

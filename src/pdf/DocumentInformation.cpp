@@ -6,6 +6,7 @@
 
 #include "CodePage932.h"
 #include "Errors.h"
+#include "PathText.h"
 #include "PDFCode.h"
 #include "PDFUnicode.h"
 #include "PDFValue.h"
@@ -14,7 +15,6 @@ namespace folioscope {
 
 namespace {
 
-constexpr std::string_view kNoAnalystMessage = "nilは代入できません。";
 constexpr std::string_view kBrokenMessage =
     "このPDFファイルは破損しているか対応できない形式です。";
 
@@ -26,22 +26,12 @@ bool IsDateChar(uint8_t b) {
   return b == '\'' || b == '+' || b == '-' || (b >= '0' && b <= '9') || b == 'Z' || b == 'z';
 }
 
-// ASCII comparison ignoring letter case (names are compared byte by byte, not by locale).
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The value after /Trapped: a name for true or false; any other token changes nothing.
 void ReadTrapped(TStream& stream, bool& trapped) {
   const std::string value = ReadToken(stream);
-  if (SameIgnoringCase(value, "/True")) {
+  if (SameTextAscii(value, "/True")) {
     trapped = true;
-  } else if (SameIgnoringCase(value, "/False") || SameIgnoringCase(value, "/Unknown")) {
+  } else if (SameTextAscii(value, "/False") || SameTextAscii(value, "/Unknown")) {
     trapped = false;
   }
 }
@@ -212,11 +202,11 @@ TInformationText ReadInformationText(TPDFAnalyst* analyst) {
         },
         [&] {
           const std::string value = ReadToken(*stream);
-          if (SameIgnoringCase(value, "/True")) {
+          if (SameTextAscii(value, "/True")) {
             info.trapped = true;
-          } else if (SameIgnoringCase(value, "/False")) {
+          } else if (SameTextAscii(value, "/False")) {
             info.trapped = false;
-          } else if (SameIgnoringCase(value, "/Unknown")) {
+          } else if (SameTextAscii(value, "/Unknown")) {
             info.trapped.reset();
           }
         });

@@ -10,6 +10,9 @@
 
 namespace folioscope {
 
+// The document information record: the nine values of a file's information dictionary (title,
+// subject, author, keywords, creator, producer, the two dates, trapped). The class keeps the
+// name it has always had; code that uses it says TDocumentInformation.
 class TFolioscope : public TPersistent {
  public:
   TFolioscope() = default;
@@ -70,6 +73,8 @@ class TFolioscope : public TPersistent {
   std::string FModDate;
   bool FTrapped = false;
 };
+
+using TDocumentInformation = TFolioscope;
 
 // The information dictionary decoded to Unicode (UTF-8) instead of display text, for output
 // that is not limited to code page 932: the same keys found by the same scan as

@@ -4,8 +4,16 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace folioscope {
+
+// Messages raised as a plain Exception from more than one unit (UTF-8 in the source; raised
+// through Utf8ToCp932).
+// A stream that cannot be read or decoded: damaged compressed data, a failed decryption.
+inline constexpr std::string_view kBadStreamMessage = "ストリームが不正です。";
+// A reader given no analyzer.
+inline constexpr std::string_view kNoAnalystMessage = "nilは代入できません。";
 
 // The program's ordinary exception: a failure carrying a message.
 class Exception : public std::exception {

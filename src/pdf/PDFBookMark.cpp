@@ -13,7 +13,6 @@ namespace folioscope {
 
 namespace {
 
-constexpr std::string_view kNoAnalystMessage = "nilは代入できません。";
 constexpr std::string_view kEncryptedMessage = "暗号化されているファイルには対応していません。";
 constexpr std::string_view kBrokenMessage =
     "このPDFファイルは破損しているか対応できない形式です。";

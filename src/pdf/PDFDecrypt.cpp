@@ -17,7 +17,6 @@ namespace folioscope {
 
 namespace {
 
-constexpr std::string_view kBadStream = "ストリームが不正です。";
 
 // The 32 bytes every password is padded with (the whole of the empty password).
 constexpr std::array<uint8_t, 32> kPadding = {
@@ -26,7 +25,7 @@ constexpr std::array<uint8_t, 32> kPadding = {
 
 std::string_view Padding() { return {reinterpret_cast<const char*>(kPadding.data()), kPadding.size()}; }
 
-[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStream)); }
+[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
 
 // A libcrypto failure (out of memory, an algorithm missing from its providers) is no fault of
 // the file, but the file cannot be read past it: it is reported as the stream's failure.

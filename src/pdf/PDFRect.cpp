@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "ByteClass.h"
 #include "PDFAnalyst.h"
 
 namespace folioscope {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumberStart(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
-bool EndsNumber(char c) { return c == '\n' || c == '\r' || c == ' ' || c == ']'; }
+bool EndsNumber(char c) { return IsBlank(c) || c == ']'; }
 
 // Checks the accepted form: optional sign, digits with an optional "." and fraction (at least
 // one digit in all), optional exponent E or e with an optional sign and at least one digit.

@@ -2,6 +2,7 @@
 // state; every push-back is a reposition one byte back.
 #include <string>
 
+#include "ByteClass.h"
 #include "Errors.h"
 #include "PDFAnalyst.h"
 
@@ -10,8 +11,6 @@ namespace folioscope {
 using namespace std::string_view_literals;
 
 namespace {
-
-bool IsBlank(int b) { return b == '\n' || b == '\r' || b == ' '; }
 
 bool IsDelimiter(int b) {
   switch (b) {
@@ -22,8 +21,6 @@ bool IsDelimiter(int b) {
       return false;
   }
 }
-
-bool IsDigit(int b) { return b >= '0' && b <= '9'; }
 
 // The exact read of one byte, kept inline: the scanner's every byte goes through it.
 inline uint8_t NextByte(TStream& stream) {

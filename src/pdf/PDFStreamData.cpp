@@ -16,7 +16,6 @@ namespace folioscope {
 
 namespace {
 
-constexpr std::string_view kBadStream = "ストリームが不正です。";
 constexpr std::string_view kUnsupportedFilter = "ストリームの圧縮形式に対応していません。";
 constexpr std::string_view kTooLarge = "ストリームが大きすぎます。";
 constexpr std::string_view kFlateDecode = "/FlateDecode";
@@ -36,7 +35,7 @@ constexpr size_t kInflateChunk = 64 * 1024;
 class TInflater {
  public:
   TInflater() {
-    if (inflateInit(&z_) != Z_OK) Fail(kBadStream);
+    if (inflateInit(&z_) != Z_OK) Fail(kBadStreamMessage);
   }
   ~TInflater() { inflateEnd(&z_); }
   TInflater(const TInflater&) = delete;
@@ -60,14 +59,14 @@ bool IsPng(int32_t predictor) { return predictor >= 10 && predictor <= 15; }
 TRowShape ShapeOf(const TDecodeParms& p) {
   const int32_t bpc = p.BitsPerComponent;
   if (p.Colors < 1 || p.Columns < 1 || !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16)) {
-    Fail(kBadStream);
+    Fail(kBadStreamMessage);
   }
   uint64_t sampleBits = 0;
   uint64_t rowBits = 0;
   if (__builtin_mul_overflow(static_cast<uint64_t>(p.Colors), static_cast<uint64_t>(bpc), &sampleBits) ||
       __builtin_mul_overflow(sampleBits, static_cast<uint64_t>(p.Columns), &rowBits) ||
       rowBits / 8 >= std::numeric_limits<size_t>::max() / 2) {
-    Fail(kBadStream);
+    Fail(kBadStreamMessage);
   }
   return {static_cast<size_t>((rowBits + 7) / 8), static_cast<size_t>(std::max<uint64_t>(1, (sampleBits + 7) / 8))};
 }
@@ -85,7 +84,7 @@ uint8_t Paeth(int a, int b, int c) {
 // r * RowBytes, never after its encoded bytes, and the row above stays intact just before it.
 void UndoPng(std::string& data, const TRowShape& shape) {
   const size_t stride = shape.RowBytes + 1;
-  if (data.size() % stride != 0) Fail(kBadStream);
+  if (data.size() % stride != 0) Fail(kBadStreamMessage);
   auto* bytes = reinterpret_cast<uint8_t*>(data.data());
   const size_t rows = data.size() / stride;
   const size_t bpp = shape.SampleBytes;
@@ -94,7 +93,7 @@ void UndoPng(std::string& data, const TRowShape& shape) {
     const uint8_t* in = bytes + r * stride + 1;
     uint8_t* out = bytes + r * shape.RowBytes;
     const uint8_t* up = r > 0 ? out - shape.RowBytes : nullptr;
-    if (tag > 4) Fail(kBadStream);
+    if (tag > 4) Fail(kBadStreamMessage);
     for (size_t i = 0; i < shape.RowBytes; ++i) {
       const int a = i >= bpp ? out[i - bpp] : 0;
       const int b = up != nullptr ? up[i] : 0;
@@ -130,7 +129,7 @@ void SetBits(uint8_t* row, size_t k, int bits, unsigned value) {
 // TIFF predictor 2: each component is the difference from the same component of the sample
 // to its left, modulo its width.
 void UndoTiff(std::string& data, const TDecodeParms& p, const TRowShape& shape) {
-  if (shape.RowBytes == 0 || data.size() % shape.RowBytes != 0) Fail(kBadStream);
+  if (shape.RowBytes == 0 || data.size() % shape.RowBytes != 0) Fail(kBadStreamMessage);
   const size_t colors = static_cast<size_t>(p.Colors);
   const size_t components = colors * static_cast<size_t>(p.Columns);
   for (size_t start = 0; start < data.size(); start += shape.RowBytes) {
@@ -159,14 +158,14 @@ void UndoTiff(std::string& data, const TDecodeParms& p, const TRowShape& shape) 
 void ReadParm(const TDirectValue& dict, std::string_view key, int32_t& field) {
   if (dict.Find(key) == nullptr) return;
   int64_t value = 0;
-  if (!dict.FindInteger(key, INT32_MIN, INT32_MAX, value)) Fail(kBadStream);
+  if (!dict.FindInteger(key, INT32_MIN, INT32_MAX, value)) Fail(kBadStreamMessage);
   field = static_cast<int32_t>(value);
 }
 
 TDecodeParms ReadDecodeParms(const TDirectValue* dict) {
   TDecodeParms parms;
   if (dict == nullptr || dict->Is(TDirectType::Null)) return parms;
-  if (!dict->Is(TDirectType::Dictionary)) Fail(kBadStream);
+  if (!dict->Is(TDirectType::Dictionary)) Fail(kBadStreamMessage);
   ReadParm(*dict, "/Predictor", parms.Predictor);
   ReadParm(*dict, "/Colors", parms.Colors);
   ReadParm(*dict, "/BitsPerComponent", parms.BitsPerComponent);
@@ -196,15 +195,15 @@ std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
     filters.push_back({filter->Text, ReadDecodeParms(decodeParms)});
     return filters;
   }
-  if (!filter->Is(TDirectType::Array)) Fail(kBadStream);
+  if (!filter->Is(TDirectType::Array)) Fail(kBadStreamMessage);
   const bool parmsArray = decodeParms != nullptr && decodeParms->Is(TDirectType::Array);
   if (decodeParms != nullptr && !parmsArray && !decodeParms->Is(TDirectType::Null)) {
     // One dictionary for a list of filters belongs to a list of one.
-    if (filter->Items.size() != 1) Fail(kBadStream);
+    if (filter->Items.size() != 1) Fail(kBadStreamMessage);
   }
   for (size_t i = 0; i < filter->Items.size(); ++i) {
     const TDirectValue& name = filter->Items[i];
-    if (!name.Is(TDirectType::Name)) Fail(kBadStream);
+    if (!name.Is(TDirectType::Name)) Fail(kBadStreamMessage);
     const TDirectValue* parms = decodeParms;
     if (parmsArray) parms = i < decodeParms->Items.size() ? &decodeParms->Items[i] : nullptr;
     filters.push_back({name.Text, ReadDecodeParms(parms)});
@@ -238,7 +237,7 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
     if (status == Z_STREAM_END) break;
     // Z_BUF_ERROR with input still to come only means zlib wants more room or bytes.
     const bool stalled = status == Z_BUF_ERROR && z.avail_in == 0 && left == 0;
-    if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(kBadStream);
+    if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(kBadStreamMessage);
   }
   out.shrink_to_fit();
   return out;
@@ -246,7 +245,7 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
 
 void UndoPredictor(std::string& data, const TDecodeParms& parms) {
   if (parms.Predictor == 1) return;
-  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStream);
+  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStreamMessage);
   const TRowShape shape = ShapeOf(parms);
   if (parms.Predictor == 2) UndoTiff(data, parms, shape);
   else UndoPng(data, shape);

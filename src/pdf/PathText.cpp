@@ -1,10 +1,8 @@
 #include "PathText.h"
 
-namespace folioscope {
+#include "ByteClass.h"
 
-namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+namespace folioscope {
 
 std::string_view ExtractFileName(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -26,7 +24,7 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension) {
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }

@@ -23,6 +23,7 @@
 #include "PDFBookMark.h"
 #include "PathText.h"
 #include "Regional.h"
+#include "ReportTexts.h"
 #include "Stream.h"
 
 namespace folioscope {
@@ -31,9 +32,6 @@ namespace {
 
 constexpr std::string_view kSearchingCaption = "PDFファイルを検索中・・・。";
 constexpr std::string_view kAnalysingCaption = "PDFファイルを解析中・・・。";
-constexpr std::string_view kEncrypted = "暗号化";
-constexpr std::string_view kYes = "はい";
-constexpr std::string_view kNo = "いいえ";
 constexpr std::string_view kRule =
     "% -----------------------------------------------------------------------------";
 constexpr std::string_view kInputLabel = "%  入力             : ";
@@ -67,13 +65,15 @@ void AddOptional(std::string& line, std::string_view text) {
   }
 }
 
-void AddYesNo(std::string& line, bool flag) { AddQuoted(line, Utf8ToCp932(flag ? kYes : kNo)); }
+void AddYesNo(std::string& line, bool flag) {
+  AddQuoted(line, Utf8ToCp932(flag ? kYesText : kNoText));
+}
 
 // The sixteen comma-terminated fields of one analysed file.
-std::string ComposeRow(TPDFAnalyst& analyst, const TFolioscope& record, const std::string& path) {
+std::string ComposeRow(TPDFAnalyst& analyst, const TDocumentInformation& record, const std::string& path) {
   std::string line;
   if (analyst.Encrypted()) {
-    const std::string encrypted = Utf8ToCp932(kEncrypted);
+    const std::string encrypted = Utf8ToCp932(kEncryptedText);
     for (int i = 0; i < 8; ++i) AddQuoted(line, encrypted);
   } else {
     for (const std::string* text : {&record.Title(), &record.Subject(), &record.Author(),
@@ -87,8 +87,8 @@ std::string ComposeRow(TPDFAnalyst& analyst, const TFolioscope& record, const st
   AddQuoted(line, FormatThousands(analyst.Stream()->Size()));
   AddYesNo(line, analyst.Encrypted());
   AddQuoted(line, analyst.Version());
-  AddQuoted(line, std::to_string(PointsToMillimetres(RectWidth(box))) + "x" +
-                      std::to_string(PointsToMillimetres(RectHeight(box))));
+  const TPaperSize paper = PaperSizeOf(box);
+  AddQuoted(line, std::to_string(paper.widthMm) + "x" + std::to_string(paper.heightMm));
   AddQuoted(line, std::to_string(analyst.PageCount()));
   AddYesNo(line, analyst.WebOptimized());
   AddYesNo(line, analyst.Tagged());
@@ -146,7 +146,7 @@ TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path, TBatchForm
   try {
     analyst.LoadFromFile(path);
     // Read in either format, so that a file fails in both or in neither.
-    TFolioscope record;  // empty for every file
+    TDocumentInformation record;  // empty for every file
     record.LoadFromAnalyst(&analyst, true);
     result.text = format == TBatchFormat::Csv ? ComposeRow(analyst, record, path)
                                               : ReportJson(analyst, path, TJsonLayout::OneLine);

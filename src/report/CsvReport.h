@@ -83,6 +83,9 @@ void FindFilesRecursive(const std::string& extension, const std::string& folder,
                         bool& cancel, TCsvReportProgress& progress,
                         TStringList* failedFolders = nullptr);
 
+// `folder` with "/" after it unless it ends with one; an empty text stays empty.
+std::string WithDelimiter(std::string folder);
+
 // The number of processors this process may use (at least 1): the default number of jobs.
 int DefaultCsvReportJobs();
 

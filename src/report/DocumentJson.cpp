@@ -10,6 +10,7 @@
 #include "DocumentInformation.h"
 #include "PDFBookMark.h"
 #include "PDFUnicode.h"
+#include "ReportTexts.h"
 
 namespace folioscope {
 
@@ -83,8 +84,8 @@ void AddFileValues(const TPDFAnalyst& analyst, json& report) {
   report["encrypted"] = analyst.Encrypted();
   report["version"] = Cp932ToUtf8(analyst.Version());
   report["paperSize"] = {
-      {"widthMm", PointsToMillimetres(RectWidth(box))},
-      {"heightMm", PointsToMillimetres(RectHeight(box))},
+      {"widthMm", PaperSizeOf(box).widthMm},
+      {"heightMm", PaperSizeOf(box).heightMm},
       {"widthPt", RectWidth(box)},
       {"heightPt", RectHeight(box)},
   };

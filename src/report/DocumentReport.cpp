@@ -7,6 +7,7 @@
 #include "DocumentInformation.h"
 #include "PDFBookMark.h"
 #include "Regional.h"
+#include "ReportTexts.h"
 
 namespace folioscope {
 
@@ -27,17 +28,14 @@ constexpr std::string_view kMillimetres = " ミリ";
 constexpr std::string_view kPageCount = "ページ数              : ";
 constexpr std::string_view kWebOptimized = "Web表示用に最適化     : ";
 constexpr std::string_view kTagged = "タグ付きPDF           : ";
-constexpr std::string_view kEncrypted = "暗号化";
-constexpr std::string_view kYes = "はい";
-constexpr std::string_view kNo = "いいえ";
 
 std::string Cp(std::string_view utf8) { return Utf8ToCp932(utf8); }
 
-std::string YesNo(bool flag) { return Cp(flag ? kYes : kNo); }
+std::string YesNo(bool flag) { return Cp(flag ? kYesText : kNoText); }
 
-void AddInfoLines(TPDFAnalyst& analyst, const TFolioscope& record, TStringList& lines) {
+void AddInfoLines(TPDFAnalyst& analyst, const TDocumentInformation& record, TStringList& lines) {
   if (analyst.Encrypted()) {
-    for (std::string_view label : kInfoLabels) lines.Add(Cp(label) + Cp(kEncrypted));
+    for (std::string_view label : kInfoLabels) lines.Add(Cp(label) + Cp(kEncryptedText));
     return;
   }
   const std::array<std::string, 8> values = {
@@ -61,8 +59,9 @@ void AddFileLines(TPDFAnalyst& analyst, TStringList& lines) {
   lines.Add(Cp(kFileSize) + FormatThousands(size) + Cp(kBytes));
   lines.Add(Cp(kSecurity) + YesNo(analyst.Encrypted()));
   lines.Add(Cp(kVersion) + analyst.Version());
-  lines.Add(Cp(kPaperSize) + std::to_string(PointsToMillimetres(RectWidth(box))) + millimetres +
-            " x " + std::to_string(PointsToMillimetres(RectHeight(box))) + millimetres);
+  const TPaperSize paper = PaperSizeOf(box);
+  lines.Add(Cp(kPaperSize) + std::to_string(paper.widthMm) + millimetres + " x " +
+            std::to_string(paper.heightMm) + millimetres);
   lines.Add(Cp(kPageCount) + std::to_string(analyst.PageCount()));
   lines.Add(Cp(kWebOptimized) + YesNo(analyst.WebOptimized()));
   lines.Add(Cp(kTagged) + YesNo(analyst.Tagged()));
@@ -72,7 +71,7 @@ void AddFileLines(TPDFAnalyst& analyst, TStringList& lines) {
 
 void BuildReportLines(TPDFAnalyst& analyst, TStringList& reportLines) {
   // The record lives for this call only and goes on every way out.
-  TFolioscope record;
+  TDocumentInformation record;
   record.LoadFromAnalyst(&analyst, true);
   AddInfoLines(analyst, record, reportLines);
   AddFileLines(analyst, reportLines);

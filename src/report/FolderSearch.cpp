@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ByteClass.h"
 #include "CsvReport.h"
 #include "PathText.h"
 
@@ -31,23 +32,15 @@ struct FolderEntry {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-unsigned char FoldAscii(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
-
 bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
   const size_t common = std::min(a.name.size(), b.name.size());
   for (size_t i = 0; i < common; ++i) {
-    const unsigned char x = FoldAscii(static_cast<unsigned char>(a.name[i]));
-    const unsigned char y = FoldAscii(static_cast<unsigned char>(b.name[i]));
+    const auto x = static_cast<unsigned char>(UpperAscii(a.name[i]));
+    const auto y = static_cast<unsigned char>(UpperAscii(b.name[i]));
     if (x != y) return x < y;
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
   return a.name < b.name;
-}
-
-std::string WithDelimiter(const std::string& folder) {
-  return folder.back() == '/' ? folder : folder + '/';
 }
 
 struct DirCloser {
@@ -154,6 +147,11 @@ void FindFilesRecursive(const std::string& extension, const std::string& folder,
     // A subfolder is searched first, so its files stand where its entry was met.
     if (entry.isFolder) EnterFolder(stack, visited, frame.folder + entry.name, progress, failedFolders);
   }
+}
+
+std::string WithDelimiter(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
 }
 
 }  // namespace folioscope

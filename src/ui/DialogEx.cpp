@@ -18,10 +18,6 @@ constexpr std::string_view kHelpText = "ヘルプ(&H)";
 constexpr std::string_view kOpenTitle = "開く";
 constexpr std::string_view kSaveTitle = "名前を付けて保存";
 
-QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
-std::string ToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 }  // namespace
 
 TOpenDialogEx::TOpenDialogEx(QWidget* owner)

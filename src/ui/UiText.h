@@ -1,6 +1,8 @@
-// Texts between the program's code page 932 byte strings and Qt's Unicode strings.
+// Texts between the program's code page 932 byte strings and Qt's Unicode strings, and paths
+// between the file system's bytes and Qt's strings.
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -20,5 +22,9 @@ inline QString Label(std::string_view utf8) { return FromCp932(Utf8ToCp932(utf8)
 
 // A Qt string as code page 932 bytes ("?" for characters the code page cannot hold).
 inline std::string ToCp932(const QString& text) { return Utf8ToCp932(text.toStdString()); }
+
+// A path as the file system holds it (native bytes) as a Qt string, and back.
+inline QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
+inline std::string ToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace folioscope

@@ -6,15 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 #include <QWindow>
 #include <string_view>
 #include <utility>
 
+#include "CentreOnScreen.h"
 #include "CodePage932.h"
 #include "CsvReport.h"
 #include "CsvReportGlyphs.h"
@@ -37,10 +36,6 @@ constexpr std::string_view kSpeedButton3 = "     実  行  ";
 constexpr std::string_view kSpeedButton4 = "キャンセル";
 constexpr std::string_view kCsvFilter = "CSV - CSVファイル|*.csv";
 constexpr char kCsvExt[] = "csv";
-
-std::string ToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 // Runs `action` when it goes out of scope, however the scope is left.
 template <typename TAction>
@@ -239,12 +234,7 @@ void TfrmCsvReport::closeEvent(QCloseEvent* event) {
 void TfrmCsvReport::showEvent(QShowEvent* event) {
   // A window of the main window, kept in front of it.
   if (windowHandle() != nullptr) windowHandle()->setTransientParent(mainWindow_.windowHandle());
-  // Centred on the screen the first time; afterwards it stays where the user put it.
-  if (!placed_) {
-    placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnFirstShow(*this, placed_);
   QWidget::showEvent(event);
 }
 

@@ -32,6 +32,7 @@
 #include "MessageBox.h"
 #include "PathText.h"
 #include "ReportMemo.h"
+#include "ReportTexts.h"
 #include "StatusPanels.h"
 #include "Stream.h"
 #include "UiText.h"
@@ -44,7 +45,6 @@ namespace {
 constexpr std::string_view kLoadFailed = "このファイルは破損しているか対応できない形式です。";
 constexpr std::string_view kEncryptedNotice =
     "PDFファイルが暗号化されているため一部の情報が取得できませんでした。";
-constexpr std::string_view kEncrypted = "暗号化";
 constexpr std::string_view kRepairedNotice = "壊れたファイルを修復して読み込みました。";
 constexpr std::string_view kBookmarkCount = "しおりの数 : ";
 constexpr std::string_view kPdfFilter = "PDF - Portable Document Format|*.pdf";
@@ -414,7 +414,7 @@ void TfrmMain::ShowDocumentReport() {
   if (encrypted) {
     reportStatusBar_->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));
     bookmarkStatusBar_->SetPanelText(0, reportStatusBar_->PanelText(0));
-    bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncrypted));
+    bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncryptedText));
   } else {
     LoadMemoFromStrings(*bookmarkMemo_, bookmarkLines);
   }

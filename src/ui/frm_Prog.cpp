@@ -2,13 +2,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <string_view>
 
+#include "CentreOnScreen.h"
 #include "DialogFont.h"
 #include "EscapeKeyFilter.h"
 #include "SearchAnimation.h"
@@ -91,12 +90,7 @@ void TfrmProg::Button1Click() { emit stopRequested(); }
 void TfrmProg::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TfrmProg::showEvent(QShowEvent* event) {
-  // Centred on the screen the first time; afterwards it stays where the user put it.
-  if (!placed_) {
-    placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnFirstShow(*this, placed_);
   QWidget::showEvent(event);
 }
 
