@@ -95,7 +95,7 @@ std::string NativeLocalPath(const std::string& windowsPath) {
   const bool drive = path.size() >= 2 && path[1] == ':' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (drive) path.erase(0, 2);
-  if (!path.empty() && path[0] != '/') path.insert(0, "/");
+  if (!path.empty() && path[0] != '/') path = "/" + path;
   return path;
 }
 

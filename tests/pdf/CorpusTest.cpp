@@ -97,7 +97,7 @@ std::string CheckFile(const fs::path& path) {
 }
 
 TEST(Corpus, EveryFileLoadsOrIsRefusedCleanly) {
-  const fs::path corpus = fs::path(FOLIOSCOPE_SOURCE_DIR) / ".." / "shared" / "corpus";
+  const fs::path corpus = FOLIOSCOPE_CORPUS_DIR;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
