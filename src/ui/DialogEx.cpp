@@ -6,12 +6,19 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <string_view>
+#include <utility>
 
 #include "UiText.h"
 
 namespace folioscope {
 namespace {
+
+TOpenDialogEx::TAnswer& NextAnswer() {
+  static TOpenDialogEx::TAnswer answer;
+  return answer;
+}
 
 constexpr std::string_view kHelpText = "ヘルプ(&H)";
 // The titles the system's dialogs show when the program gives none.
@@ -71,10 +78,18 @@ void TOpenDialogEx::Prepare(QFileDialog& dialog) {
   AddHelpButton(dialog);
 }
 
+void TOpenDialogEx::SetNextAnswer(TAnswer answer) { NextAnswer() = std::move(answer); }
+
+bool TOpenDialogEx::HasNextAnswer() { return static_cast<bool>(NextAnswer()); }
+
 bool TOpenDialogEx::Execute() {
   QFileDialog dialog(owner_);
   Prepare(dialog);
   dialog_ = &dialog;
+  if (TAnswer answer = std::exchange(NextAnswer(), nullptr)) {
+    // Queued before exec(), so it runs once the dialog is shown and its event loop turns.
+    QTimer::singleShot(0, &dialog, [&dialog, answer = std::move(answer)] { answer(dialog); });
+  }
   const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   dialog_ = nullptr;
   if (!confirmed) return false;

@@ -62,6 +62,14 @@ class TOpenDialogEx : public QObject {
   // The QFileDialog while Execute runs (its object name is this object's), else null.
   QFileDialog* Dialog() const { return dialog_; }
 
+  // Test automation. The next Execute of any of these dialogs hands its dialog, prepared and
+  // shown, to `answer` as soon as the dialog's event loop runs (no waiting on a timer), and
+  // forgets it; `answer` must accept, reject or close the dialog. An empty function cancels an
+  // answer not used yet.
+  using TAnswer = std::function<void(QFileDialog& dialog)>;
+  static void SetNextAnswer(TAnswer answer);
+  static bool HasNextAnswer();
+
   // Qt's filter list ("description (pattern pattern);;...") for a filter of the form above.
   static QString QtFilter(const std::string& filter);
 

@@ -87,5 +87,32 @@ TEST(DialogEx, AConfirmedNameGetsTheDefaultExtensionAndTheFolderIsRemembered) {
   EXPECT_EQ(dialog.FileName(), "");
 }
 
+// The test hook answers the next dialog of any instance once, with the dialog shown and
+// prepared; it is forgotten after that use, and an empty answer withdraws a pending one.
+TEST(DialogEx, TheNextAnswerIsHandedTheShownDialogOnce) {
+  test::App();
+  TOpenDialogEx first;
+  first.setObjectName(QStringLiteral("OpenDialog"));
+  TSaveDialogEx second;
+  QString seenName;
+  bool seenVisible = false;
+  TOpenDialogEx::SetNextAnswer([&](QFileDialog& shown) {
+    seenName = shown.objectName();
+    seenVisible = shown.isVisible();
+    shown.reject();
+  });
+  ASSERT_TRUE(TOpenDialogEx::HasNextAnswer());
+  EXPECT_FALSE(first.Execute());
+  EXPECT_EQ(seenName, QStringLiteral("OpenDialog"));
+  EXPECT_TRUE(seenVisible);
+  EXPECT_FALSE(TOpenDialogEx::HasNextAnswer());
+  TOpenDialogEx::SetNextAnswer([](QFileDialog& shown) { shown.reject(); });
+  TOpenDialogEx::SetNextAnswer(nullptr);
+  EXPECT_FALSE(TOpenDialogEx::HasNextAnswer());
+  test::AnswerFileDialog("");  // another instance takes the next one
+  EXPECT_FALSE(second.Execute());
+  EXPECT_FALSE(TOpenDialogEx::HasNextAnswer());
+}
+
 }  // namespace
 }  // namespace folioscope

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogEx.h"
 #include "MessageBox.h"
 #include "PdfBuilder.h"
 
@@ -98,25 +99,31 @@ inline void WhenModalShows(std::function<void(QWidget&)> drive) {
   timer->start(10);
 }
 
-// Works the file dialog that shows next: types `path` into its name box and confirms it, or
-// cancels it when `path` is empty. `inspect` sees the dialog first.
+// Works the program's file dialog (TOpenDialogEx) that opens next, through its test hook:
+// types `path` into its name box and confirms it, or cancels it when `path` is empty.
+// `inspect` sees the dialog first. An answer still unused when the next one is given, or 5 s
+// later, fails the test (no dialog appeared).
 inline void AnswerFileDialog(const std::string& path,
                              std::function<void(QFileDialog&)> inspect = nullptr) {
-  WhenModalShows([path, inspect](QWidget& modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(&modal);
-    if (dialog == nullptr) {
-      ADD_FAILURE() << "not a file dialog";
-      modal.close();
-      return;
-    }
-    if (inspect) inspect(*dialog);
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  static int given = 0;
+  const int number = ++given;
+  auto used = std::make_shared<bool>(false);
+  if (TOpenDialogEx::HasNextAnswer()) ADD_FAILURE() << "an earlier file dialog answer was not used";
+  TOpenDialogEx::SetNextAnswer([path, inspect, used](QFileDialog& dialog) {
+    *used = true;
+    if (inspect) inspect(dialog);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (path.empty() || name == nullptr) {
-      dialog->reject();
+      dialog.reject();
     } else {
       name->setText(QString::fromStdString(path));
-      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, virtually
+      static_cast<QDialog&>(dialog).accept();  // the file dialog's own accept, virtually
     }
+  });
+  QTimer::singleShot(5000, [number, used] {
+    if (*used) return;
+    ADD_FAILURE() << "no file dialog appeared";
+    if (number == given) TOpenDialogEx::SetNextAnswer(nullptr);
   });
 }
 
