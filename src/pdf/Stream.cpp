@@ -335,12 +335,29 @@ bool GetFileId(const std::string& path, TFileId& id) {
 }
 
 void CheckNotAnInput(const std::string& outputPath, const std::vector<std::string>& inputs) {
-  TFileId output;
-  if (!GetFileId(outputPath, output)) return;
+  CheckNotAnInput(std::vector<std::string>{outputPath}, inputs);
+}
+
+void CheckNotAnInput(const std::vector<std::string>& outputPaths,
+                     const std::vector<std::string>& inputs) {
+  // Examining a file costs a path lookup in the system; a batch run has thousands of inputs
+  // and two outputs, so each input is looked up once and compared with every output.
+  std::vector<std::pair<TFileId, size_t>> outputs;
+  for (size_t i = 0; i < outputPaths.size(); ++i) {
+    TFileId id;
+    if (GetFileId(outputPaths[i], id)) outputs.emplace_back(id, i);
+  }
+  if (outputs.empty()) return;
+  size_t first = outputPaths.size();  // the earliest output found among the inputs so far
   for (const std::string& input : inputs) {
     TFileId id;
-    if (GetFileId(input, id) && id == output) throw EOutputIsInput(outputPath);
+    if (!GetFileId(input, id)) continue;
+    for (const auto& [output, index] : outputs) {
+      if (id == output) first = std::min(first, index);
+    }
+    if (first == 0) break;
   }
+  if (first < outputPaths.size()) throw EOutputIsInput(outputPaths[first]);
 }
 
 }  // namespace folioscope

@@ -165,5 +165,9 @@ bool GetFileId(const std::string& path, TFileId& id);
 // Raises EOutputIsInput for `outputPath` when it names the same file as one of `inputs`; an
 // output that does not exist yet names none.
 void CheckNotAnInput(const std::string& outputPath, const std::vector<std::string>& inputs);
+// The same for several outputs, naming the first of `outputPaths` (in their order) that is an
+// input; each input is examined once, whatever the number of outputs.
+void CheckNotAnInput(const std::vector<std::string>& outputPaths,
+                     const std::vector<std::string>& inputs);
 
 }  // namespace folioscope

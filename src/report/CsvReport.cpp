@@ -393,8 +393,7 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
   // Neither output may replace one of the files about to be read.
   const std::string logPath = LogPathFor(outputPath);
   const std::vector<std::string> inputs(files.begin(), files.end());
-  CheckNotAnInput(outputPath, inputs);
-  CheckNotAnInput(logPath, inputs);
+  CheckNotAnInput({outputPath, logPath}, inputs);
 
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
   TReplacingFile csv(outputPath);

@@ -249,21 +249,32 @@ TEST_F(CsvReportFaults, AnOutputThatIsOneOfTheFilesIsRefusedBeforeAnythingIsWrit
   const std::string pdf = test::FullInfoPdf().bytes;
   Put("a.pdf", pdf);
   Put("b.pdf", pdf);
-  // The CSV path is a found file; then the log path is (through a second name of the file).
+  // The CSV path is a found file; then the log path is (through a second name of the file);
+  // then both are, the log through a file found first: the CSV path is the one named.
   const fs::path linkedLog = dir_ / "run.log";
   std::ofstream(linkedLog, std::ios::binary) << "old log";
   fs::create_hard_link(linkedLog, Input() / "c.pdf");
-  for (const std::string& output : {(Input() / "a.pdf").string(), (dir_ / "run.csv").string()}) {
-    SCOPED_TRACE(output);
+  std::ofstream(dir_ / "both.csv", std::ios::binary) << "old csv";
+  fs::create_hard_link(dir_ / "both.csv", Input() / "e.pdf");
+  std::ofstream(dir_ / "both.log", std::ios::binary) << "old log";
+  fs::create_hard_link(dir_ / "both.log", Input() / "0.pdf");
+  const struct {
+    fs::path output, named;
+  } cases[] = {{Input() / "a.pdf", Input() / "a.pdf"},
+               {dir_ / "run.csv", linkedLog},
+               {dir_ / "both.csv", dir_ / "both.csv"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
     try {
-      Run(1, 0, -1, output);
+      Run(1, 0, -1, c.output.string());
       ADD_FAILURE() << "no exception";
     } catch (const EOutputIsInput& e) {
-      EXPECT_NE(e.Message().find(Utf8ToCp932(" は読み込むPDFファイルなので書き込めません")),
-                std::string::npos);
+      EXPECT_EQ(e.Message(), Utf8ToCp932("ファイル " + c.named.string() +
+                                         " は読み込むPDFファイルなので書き込めません"));
     }
   }
   EXPECT_EQ(ReadAll(Input() / "a.pdf"), pdf);
+  EXPECT_EQ(ReadAll(dir_ / "both.csv"), "old csv");
   EXPECT_EQ(ReadAll(linkedLog), "old log");
   EXPECT_FALSE(fs::exists(Input() / "a.log"));
   EXPECT_FALSE(fs::exists(dir_ / "run.csv"));
