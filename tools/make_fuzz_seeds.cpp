@@ -10,8 +10,11 @@
 
 #include "PdfBuilder.h"
 
+using folioscope::test::ObjectStreamOptions;
 using folioscope::test::PdfBuilder;
 using folioscope::test::SimplePdf;
+using folioscope::test::SimplePdfWithStreams;
+using folioscope::test::XrefStreamOptions;
 
 namespace {
 
@@ -96,6 +99,29 @@ std::string Edited(std::string bytes, const std::function<void(std::string&)>& e
   return bytes;
 }
 
+// The simple document in uncompressed object and cross-reference streams (the fuzzer mutates
+// their bytes directly), or in a hybrid file.
+std::string PlainStreams(bool hybrid) {
+  PdfBuilder pdf("1.5");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>");
+  pdf.Compressed(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", 4);
+  pdf.Compressed(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", 4);
+  pdf.Compressed(6, "<< /First 7 0 R /Count 1 >>", 4);
+  pdf.Compressed(7, "<< /Title (One) /Parent 6 0 R >>", 4);
+  ObjectStreamOptions stream;
+  stream.compress = false;
+  pdf.ObjectStream(4, stream);
+  if (hybrid) {
+    pdf.End(pdf.HybridXref(5, "/Size 8 /Root 1 0 R"));
+  } else {
+    XrefStreamOptions xref;
+    xref.compress = false;
+    xref.predictor = false;
+    pdf.End(pdf.XrefStream(5, "/Size 8 /Root 1 0 R", xref));
+  }
+  return pdf.Bytes();
+}
+
 void ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -113,6 +139,9 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"web_optimized.pdf", WebOptimized()},
       {"encrypted.pdf", SimplePdf("1.4", "/Outlines 1 0 R", "/Encrypt << /Filter /Standard >>")},
       {"version_15.pdf", SimplePdf("1.5")},
+      {"object_streams.pdf", SimplePdfWithStreams()},
+      {"plain_streams.pdf", PlainStreams(false)},
+      {"hybrid.pdf", PlainStreams(true)},
       {"no_root.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "/Root", "/Toor"); })},
       {"no_pages.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "/Pages 2", "/Pagez 2"); })},
       {"bad_startxref.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "startxref\n", "startxref\nx"); })},
