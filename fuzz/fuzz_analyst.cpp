@@ -76,14 +76,15 @@ void VisitObject(TPDFAnalyst& analyst, int32_t n) {
     analyst.ReadArrayObject(n, list);
   });
   Try([&] { analyst.FindMediaBox(n); });
-  if (folioscope::TObjectReader reader = analyst.OpenObject(n)) {
-    Try([&] {
+  // An object held in an object stream that cannot be read raises from OpenObject itself.
+  Try([&] {
+    if (folioscope::TObjectReader reader = analyst.OpenObject(n)) {
       folioscope::SkipObjectHeader(reader.Stream());
       analyst.ReadIntegerValue(reader.Stream());
       folioscope::TStringList list;
       analyst.ReadReferenceArray(reader.Stream(), list);
-    });
-  }
+    }
+  });
 }
 
 void ExploreLoaded(TPDFAnalyst& analyst) {

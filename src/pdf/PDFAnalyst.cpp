@@ -95,6 +95,7 @@ void TPDFAnalyst::Clear() {
 
 void TPDFAnalyst::ForgetObjectPlaces() {
   FObjectStartsReady = false;
+  FLinearEndQueries = 0;
   FCache = std::make_unique<TValueCache>();
   // Object streams decoded through the old table may be the wrong ones.
   FModernState->decoded.clear();

@@ -318,10 +318,15 @@ class TPDFAnalyst : public TPersistent {
   // resolved from the table before.
   void ForgetObjectPlaces();
   int64_t ObjectEnd(int64_t offset);
+  // ObjectEnd by passes over the table, for the first few objects opened; nullopt when many
+  // starts without a header stand after `offset`.
+  std::optional<int64_t> ObjectEndByPasses(int64_t offset);
+  static constexpr int kLinearEndQueries = 16;
+  int FLinearEndQueries = 0;
   // Where each place of FObjectStarts stands: not looked at yet, an object header, or not.
   static constexpr uint8_t kStartUnknown = 0, kStartHeader = 1, kStartNoHeader = 2;
   std::vector<uint8_t> FStartKinds;
-  std::vector<size_t> FStartJumps;  // from a place without a header: a later place to go on at
+  std::vector<uint32_t> FStartJumps;  // from a place without a header: a later place to go on at
   // The first place from `index` on where an object header stands (FObjectStarts.size() when
   // none).
   size_t NextHeaderStart(size_t index);

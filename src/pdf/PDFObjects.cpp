@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,8 +86,15 @@ TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
 }
 
 int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
+  // Most commands open a handful of objects: for those, a pass over the table per object costs
+  // less than sorting every offset. Only a reading of many objects builds the sorted index.
+  if (!FObjectStartsReady && FLinearEndQueries < kLinearEndQueries) {
+    ++FLinearEndQueries;
+    if (const std::optional<int64_t> end = ObjectEndByPasses(offset)) return *end;
+  }
   if (!FObjectStartsReady) {
     FObjectStarts.clear();
+    FObjectStarts.reserve(static_cast<size_t>(FObjectCount));
     for (int32_t n = 0; n < FObjectCount; ++n) {
       if (IsObjectInUse(n) && ContainerOf(n) == -1) {
         FObjectStarts.push_back(FOffsets[static_cast<size_t>(n)]);
@@ -105,6 +113,28 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
                                        : std::min(FObjectStarts[index], FStream->Size());
 }
 
+std::optional<int64_t> TPDFAnalyst::ObjectEndByPasses(int64_t offset) {
+  // Each pass finds the nearest object start after `from`; a start without a header is passed
+  // over by the next pass. A table with many such places is left to the index.
+  constexpr int kMaxPasses = 4;
+  const int64_t size = FStream->Size();
+  int64_t from = offset;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    int64_t nearest = INT64_MAX;
+    for (size_t n = 0; n < FOffsets.size(); ++n) {
+      const int64_t start = FOffsets[n];
+      if (start > from && start < nearest && !FFreeObjects[n] &&
+          ContainerOf(static_cast<int32_t>(n)) == -1) {
+        nearest = start;
+      }
+    }
+    if (nearest == INT64_MAX) return size;
+    if (IsObjectHeaderAt(nearest)) return std::min(nearest, size);
+    from = nearest;
+  }
+  return std::nullopt;
+}
+
 size_t TPDFAnalyst::NextHeaderStart(size_t index) {
   // An entry of a damaged table may point into the middle of another object; only a place
   // where an object header stands ends the object before it. Each place is looked at once,
@@ -120,7 +150,7 @@ size_t TPDFAnalyst::NextHeaderStart(size_t index) {
   }
   for (size_t k = index; k < found;) {
     const size_t next = FStartJumps[k] > k ? FStartJumps[k] : k + 1;
-    FStartJumps[k] = found;
+    FStartJumps[k] = static_cast<uint32_t>(found);
     k = next;
   }
   return found;
