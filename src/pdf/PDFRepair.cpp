@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -452,13 +451,12 @@ void RepairScanner::OnDictionaryClose() {
 void RepairScanner::OnHeader(int64_t number, int64_t start) {
   EndObject();
   AbandonTrailer();
-  if (start > std::numeric_limits<int32_t>::max()) return;
   const auto n = static_cast<size_t>(number);
   if (n >= result_.Offsets.size()) {
     result_.Offsets.resize(n + 1, -1);
     marks_.resize(n + 1, kMarkNone);
   }
-  result_.Offsets[n] = static_cast<int32_t>(start);
+  result_.Offsets[n] = start;
   marks_[n] = kMarkNone;
   ++result_.HeadersFound;
   context_ = Context::Object;
@@ -587,10 +585,10 @@ TRepairScan RepairScanner::Run() {
 
   // The marks belong to the definitions that won, so a catalog replaced by an object of
   // another kind is no catalog any more. The last in the file is taken.
-  std::vector<std::pair<int32_t, int32_t>> streams;
-  int32_t catalogStart = -1;
+  std::vector<std::pair<int64_t, int32_t>> streams;
+  int64_t catalogStart = -1;
   for (size_t n = 0; n < marks_.size(); ++n) {
-    const int32_t offset = result_.Offsets[n];
+    const int64_t offset = result_.Offsets[n];
     if (marks_[n] == kMarkCatalog && offset > catalogStart) {
       catalogStart = offset;
       result_.CatalogID = static_cast<int32_t>(n);

@@ -19,8 +19,7 @@ namespace folioscope {
 struct TRepairScan {
   // Where object N's header begins ("N G obj"), by object number; -1 where no header was
   // found. The last header of a number in the file wins, as an incremental update has it.
-  // Offsets are 32-bit like the analyzer's table: a header beyond 2 GiB is not taken.
-  std::vector<int32_t> Offsets;
+  std::vector<int64_t> Offsets;
   // The object streams (/Type /ObjStm) among the objects of Offsets, in file order, each
   // number once, so the objects they hold can be listed by whoever decodes them.
   std::vector<int32_t> ObjectStreams;
@@ -42,7 +41,7 @@ struct TRepairScan {
   int64_t HeadersFound = 0;
 
   // Offsets[n], or -1 when n is outside the table.
-  int32_t OffsetOf(int32_t n) const {
+  int64_t OffsetOf(int32_t n) const {
     return n >= 0 && static_cast<size_t>(n) < Offsets.size() ? Offsets[static_cast<size_t>(n)]
                                                              : -1;
   }
