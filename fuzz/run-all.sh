@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for a bounded time, each from a work copy of its
-# seed corpus (fuzz/seeds/<name>/) and of the crashes found so far (fuzz/crashes/<name>/).
+# seed corpus (fuzz/seeds/<name>/) and of the crashes found so far (fuzz/crashes/<name>/), and
+# the analyzer once more on big hostile inputs.
 # The analyzer gets SECONDS, the stream decoders (stream_data, decrypt) a sixth of it, every
 # other target a quarter. Any crash, leak, timeout
 # (10 s per input), out-of-memory (2 GiB) or sanitizer report fails the run; the input that
@@ -54,6 +55,29 @@ for target in "${targets[@]}"; do
     failed+=("$name")
   fi
 done
+
+# One more run of the analyzer on big inputs (up to 8 MiB, from hostile files of a few hundred
+# kilobytes to a megabyte), which the default input cap never reaches.
+if [ -x "$build_dir/bin/make_big_fuzz_seeds" ] && [ -x "$build_dir/bin/fuzz_analyst" ]; then
+  work="$build_dir/fuzz-work/analyst-big"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  "$build_dir/bin/make_big_fuzz_seeds" "$work/corpus"
+  budget=$(( (seconds + 3) / 4 ))
+  echo "=== fuzz_analyst on big inputs for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)"
+  if ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}" \
+     "$build_dir/bin/fuzz_analyst" "$work/corpus" -max_total_time="$budget" -timeout=30 \
+       -rss_limit_mb=2048 -max_len=8388608 -detect_leaks=1 -print_final_stats=1 \
+       -artifact_prefix="$work/artifacts/" > "$work/log.txt" 2>&1; then
+    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true
+  else
+    echo "fuzz_analyst on big inputs FAILED; last lines of $work/log.txt:"
+    tail -40 "$work/log.txt"
+    ls -l "$work/artifacts"
+    failed+=("analyst-big")
+  fi
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
