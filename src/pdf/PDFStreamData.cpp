@@ -25,6 +25,7 @@ constexpr std::string_view kFlateShort = "/Fl";
 
 // Output is produced in pieces of this size, so a small stream costs a small buffer.
 constexpr size_t kInflateChunk = 64 * 1024;
+constexpr size_t kReservedAtOnce = size_t{64} << 20;
 
 [[noreturn]] void Fail(std::string_view message) { throw Exception(Utf8ToCp932(message)); }
 [[noreturn]] void FailNotDecoded(std::string_view message) {
@@ -215,6 +216,9 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
   TInflater inflater;
   z_stream& z = *inflater;
   std::string out;
+  // Address space for all the data the caller allows (up to a bound) is taken at once: only
+  // the pages written are ever touched, and the data is never moved as it grows.
+  out.reserve(std::min(SaturatingAdd(maxSize, 1), kReservedAtOnce));
   const auto* next = reinterpret_cast<const Bytef*>(data.data());
   size_t left = data.size();
   for (;;) {
@@ -225,8 +229,10 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
       next += piece;
       left -= piece;
     }
-    // One byte past the limit is room enough to see that the data goes beyond it.
-    const size_t room = std::min(kInflateChunk, SaturatingAdd(maxSize - out.size(), 1));
+    // Room grows with what was inflated so far, so a large stream costs few rounds and few
+    // moves; one byte past the limit is room enough to see that the data goes beyond it.
+    const size_t room =
+        std::min(std::max(kInflateChunk, out.size()), SaturatingAdd(maxSize - out.size(), 1));
     const size_t before = out.size();
     out.resize(before + room);
     z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
@@ -239,7 +245,6 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
     const bool stalled = status == Z_BUF_ERROR && z.avail_in == 0 && left == 0;
     if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(kBadStreamMessage);
   }
-  out.shrink_to_fit();
   return out;
 }
 
