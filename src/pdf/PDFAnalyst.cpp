@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ByteClass.h"
 #include "Cancel.h"
 #include "CodePage932.h"
 #include "Convert.h"
@@ -26,8 +27,6 @@ constexpr std::string_view kNoEndMarker = "%%EOFがありません。";
 constexpr std::string_view kNoXrefOffset = "相互参照テーブルの位置を正確に取得できませんでした。";
 constexpr std::string_view kNoRoot = "RootIDが正確に取得できませんでした。";
 constexpr std::string_view kNoPages = "FirstPagesIDが正確に取得できませんでした。";
-
-bool IsBlank(int b) { return b == '\n' || b == '\r' || b == ' '; }
 
 // Reads a stream backwards, one byte at a time for the caller, a block at a time from the
 // stream, so that a long run of blank bytes at the file's end costs no refill per byte.

@@ -15,20 +15,18 @@
 #include "PDFModernState.h"
 #include "PDFStreamData.h"
 #include "PDFStreamObject.h"
+#include "PDFXrefLimits.h"
 #include "SavedPosition.h"
 
 namespace folioscope {
 
 namespace {
 
-constexpr std::string_view kBadStream = "ストリームが不正です。";
-constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です。";
-
 // No decoded object stream is larger: real ones hold a few hundred small objects, and a small
 // file must not make the program allocate gigabytes.
 constexpr size_t kMaxObjectStreamSize = size_t{32} << 20;
 
-[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStream)); }
+[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
 
 // The object numbers and offsets at the head of a decoded object stream: /N pairs of integers
 // before /First. Raises "ストリームが不正です。" when they are not there.
@@ -155,7 +153,7 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
     FailStream();
   }
   if (FEncrypted) {
-    if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStream));
+    if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStreamMessage));
     object.Raw = modern.decryptor.DecryptStream(object.Raw, s,
                                                 static_cast<int32_t>(object.Generation));
   }

@@ -23,7 +23,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::string_view kNoStream = "ストリームが不正です。";
 constexpr std::string_view kBadIndex = "Indexの指定が不正です。";
 constexpr std::string_view kNoObject = "オブジェクトの取得に失敗しました。";
 
@@ -204,7 +203,7 @@ void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read
 }
 
 void TPDFAnalyst::CheckIndex(int32_t n) const {
-  if (FStream == nullptr) throw Exception(Utf8ToCp932(kNoStream));
+  if (FStream == nullptr) throw Exception(Utf8ToCp932(kBadStreamMessage));
   if (!IsValidID(n)) {
     throw EListError(Utf8ToCp932(kBadIndex) + "(" + std::to_string(n) + ")");
   }

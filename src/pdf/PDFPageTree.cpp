@@ -14,6 +14,7 @@
 #include "Errors.h"
 #include "PDFAnalyst.h"
 #include "PDFValueCache.h"
+#include "PDFXrefLimits.h"
 #include "SavedPosition.h"
 
 namespace folioscope {
@@ -21,8 +22,6 @@ namespace folioscope {
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr std::string_view kBadObjectID = "オブジェクトIDが不正です。";
 
 int32_t NextTokenAsID(TStream& stream) { return StrToIntDef(ReadToken(stream), -1); }
 

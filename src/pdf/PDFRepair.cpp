@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ByteClass.h"
 #include "CodePage932.h"
 #include "Errors.h"
 #include "PDFAnalyst.h"
@@ -59,10 +60,9 @@ bool IsRegular(int b) {
   return b >= 0 && (kClasses[static_cast<size_t>(b)] == ByteClass::Regular ||
                     kClasses[static_cast<size_t>(b)] == ByteClass::Start);
 }
-bool IsBlank(int b) { return b >= 0 && kClasses[static_cast<size_t>(b)] == ByteClass::Blank; }
-bool IsDigit(int b) { return b >= '0' && b <= '9'; }
+bool IsWhiteSpace(int b) { return b >= 0 && kClasses[static_cast<size_t>(b)] == ByteClass::Blank; }
 bool IsHexOrBlank(int b) {
-  return IsDigit(b) || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || IsBlank(b);
+  return IsDigit(b) || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || IsWhiteSpace(b);
 }
 
 // A forward reader over a stream in large blocks, for the scan's hot loops: bytes are taken
@@ -295,7 +295,7 @@ void RepairScanner::ReadName() {
 }
 
 int64_t RepairScanner::ReadInteger() {
-  cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+  cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
   int digits = 0;
   int64_t value = 0;
   cursor_.TakeWhile([](uint8_t b) { return IsDigit(b); },
@@ -309,7 +309,7 @@ int64_t RepairScanner::ReadInteger() {
 int32_t RepairScanner::ReadReference() {
   const int64_t number = ReadInteger();
   if (number < 0 || number > kMaxObjectNumber || ReadInteger() < 0) return -1;
-  cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+  cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
   if (!cursor_.Match("R") || !EndsWord()) return -1;
   return static_cast<int32_t>(number);
 }
@@ -358,7 +358,7 @@ void RepairScanner::OnObjKeyword() {
   // byte that ends a word (or the buffer's start, which is at the file's start).
   size_t back = 4;
   auto skipBlanks = [&] {
-    while (back <= kHeaderLookBehind && IsBlank(cursor_.Behind(back))) ++back;
+    while (back <= kHeaderLookBehind && IsWhiteSpace(cursor_.Behind(back))) ++back;
   };
   auto readDigits = [&](int64_t& value) {
     int64_t scale = 1;
@@ -392,7 +392,7 @@ void RepairScanner::OnKey() {
   // A name in the outermost dictionary: a key, or the value of /Type, which is read here with
   // its key. Other values are passed over by the main loop.
   if (NameIs("Type")) {
-    cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+    cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
     if (!cursor_.Match("/")) return;
     ReadName();
     if (NameIs("Catalog")) {
@@ -417,7 +417,7 @@ void RepairScanner::OnKey() {
     if (facts_.length >= 0) {
       const int64_t after = cursor_.Position();
       if (ReadInteger() >= 0) {
-        cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+        cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
         if (cursor_.Match("R") && EndsWord()) {
           facts_.length = -1;
           return;
@@ -502,7 +502,7 @@ void RepairScanner::SkipStreamData() {
 
   if (facts_.length >= 0 && facts_.length <= stream_.Size() - dataStart) {
     cursor_.SetPosition(dataStart + facts_.length);
-    cursor_.SkipWhile([](uint8_t b) { return IsBlank(b); });
+    cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
     if (cursor_.Match("endstream") && EndsWord()) return;
     cursor_.SetPosition(dataStart);
   }

@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "FixedText.h"
 #include "PDFAnalyst.h"
+#include "PDFXrefLimits.h"
 #include "PDFModernState.h"
 
 namespace folioscope {
@@ -18,17 +19,7 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::string_view kBadSectionPosition = "相互参照テーブルの位置が不正です。";
-constexpr std::string_view kBadFirstNumber = "相互参照テーブルの先頭オブジェクト番号が不正です。";
-constexpr std::string_view kBadEntryCount = "相互参照テーブルの項目数が不正です。";
 constexpr std::string_view kBadTrailer = "trailerが正しくありません。";
-constexpr std::string_view kBadRoot = "RootIDの取得に失敗しました。";
-constexpr std::string_view kBadPrev = "PrevIDの取得に失敗しました。";
-constexpr std::string_view kBadInfo = "InfoIDの取得に失敗しました。";
-
-// The PDF Reference's limit on the number of indirect objects in a file (appendix C). No
-// table is made larger, so that numbers claimed by a small file cannot demand huge memory.
-constexpr int64_t kMaxObjects = 8388607;
 
 // The section that begins at this byte offset marks a file optimized for web view.
 constexpr int32_t kWebOptimizedOffset = 173;

@@ -10,6 +10,7 @@
 #include "CodePage932.h"
 #include "Errors.h"
 #include "PDFAnalyst.h"
+#include "PDFXrefLimits.h"
 #include "PDFModernState.h"
 #include "PDFStreamData.h"
 #include "PDFStreamObject.h"
@@ -19,16 +20,6 @@ namespace folioscope {
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr std::string_view kBadSectionPosition = "相互参照テーブルの位置が不正です。";
-constexpr std::string_view kBadFirstNumber = "相互参照テーブルの先頭オブジェクト番号が不正です。";
-constexpr std::string_view kBadEntryCount = "相互参照テーブルの項目数が不正です。";
-constexpr std::string_view kBadRoot = "RootIDの取得に失敗しました。";
-constexpr std::string_view kBadPrev = "PrevIDの取得に失敗しました。";
-constexpr std::string_view kBadInfo = "InfoIDの取得に失敗しました。";
-
-// As for tables: no object table is made larger than the PDF Reference's limit.
-constexpr int64_t kMaxObjects = 8388607;
 
 // One run of /Index: the first object number and how many entries follow.
 struct TRun {
