@@ -269,7 +269,7 @@ class TPDFAnalyst : public TPersistent {
   // Modern reading: object stream s decoded, its head read. Raises Exception.
   std::shared_ptr<const TDecodedObjectStream> DecodeObjectStream(int32_t s);
   // Modern reading: sets up the decryption of an encrypted file's streams once; true when they
-  // can be decrypted (the user password is empty).
+  // can be read (the user password is empty, or streams are not encrypted).
   bool OpenDecryptor();
   // Modern reading: true when the file's first object is a linearization dictionary whose /L
   // is the file's size. Never raises.

@@ -246,6 +246,11 @@ bool TStandardDecryptor::Open(const TEncryptDictionary& d, std::string_view firs
   return true;
 }
 
+bool TStandardDecryptor::StreamsAreClear(const TEncryptDictionary& dict) {
+  TCipher cipher = TCipher::None;
+  return (dict.V == 4 || dict.V == 5) && StreamCipher(dict, cipher) && cipher == TCipher::None;
+}
+
 std::string TStandardDecryptor::ObjectKey(int32_t number, int32_t generation) const {
   if (cipher_ == TCipher::AES256) return key_;
   std::string input = key_;

@@ -49,6 +49,10 @@ class TStandardDecryptor {
   // Raises (Exception "ストリームが不正です。") only when libcrypto itself fails.
   bool Open(const TEncryptDictionary& dict, std::string_view firstId);
   bool IsOpen() const { return open_; }
+  // True when the dictionary leaves streams unencrypted (V 4 or 5 whose /StmF is /Identity,
+  // absent, or a crypt filter with /CFM /None): they are read as they are, whatever the
+  // password.
+  static bool StreamsAreClear(const TEncryptDictionary& dict);
   // The stream cipher Open found; None when streams are not encrypted (/StmF /Identity, or a
   // crypt filter with /CFM /None).
   TCipher Cipher() const { return cipher_; }

@@ -154,8 +154,10 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
   }
   if (FEncrypted) {
     if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStreamMessage));
-    object.Raw = modern.decryptor.DecryptStream(object.Raw, s,
-                                                static_cast<int32_t>(object.Generation));
+    if (modern.decryptor.IsOpen()) {
+      object.Raw = modern.decryptor.DecryptStream(object.Raw, s,
+                                                  static_cast<int32_t>(object.Generation));
+    }
   }
   auto decoded = std::make_shared<TDecodedObjectStream>();
   decoded->data = DecodeStreamData(
@@ -192,7 +194,9 @@ bool TPDFAnalyst::OpenDecryptor() {
   }
   TEncryptDictionary values;
   if (!ReadEncryptDictionary(dict, values)) return false;
-  return modern.decryptor.Open(values, modern.firstId);
+  // Streams left unencrypted need no key: such files restrict only strings or attachments.
+  return modern.decryptor.Open(values, modern.firstId) ||
+         TStandardDecryptor::StreamsAreClear(values);
 }
 
 bool TPDFAnalyst::IsInLockedObjectStream(int32_t n) {

@@ -232,6 +232,27 @@ TEST(AnalystModern, EncryptedObjectStreamsOpenWithTheEmptyUserPasswordOnly) {
   }
 }
 
+TEST(AnalystModern, StreamsLeftUnencryptedAreReadWhateverThePassword) {
+  // A user password this reading does not have (the checks are not those of the empty one):
+  // streams that the dictionary leaves clear are read, encrypted ones stay locked.
+  const std::string junk = "<" + std::string(96, 'A') + ">";
+  AnalystFiles files;
+  for (const char* streamFilter : {"/Identity", "/StdCF"}) {
+    SCOPED_TRACE(streamFilter);
+    const bool clear = std::string_view(streamFilter) == "/Identity";
+    const std::string encrypt =
+        "/Encrypt << /Filter /Standard /V 5 /R 6 /Length 256 /P -4 /O " + junk + " /U " + junk +
+        " /OE " + junk + " /UE " + junk + " /StmF " + streamFilter +
+        " /StrF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> >> /ID [<00> <00>]";
+    TPDFAnalyst analyst;
+    analyst.SetModern(true);
+    files.Load(analyst, SimplePdfWithStreams("1.7", "", encrypt));
+    EXPECT_TRUE(analyst.Encrypted());
+    EXPECT_FALSE(analyst.Repaired());
+    EXPECT_EQ(analyst.PageCount(), clear ? 1 : -1);
+  }
+}
+
 // Hostile and damaged streams: each gives an answer or one of the program's messages.
 struct HostileCase {
   std::string name;
