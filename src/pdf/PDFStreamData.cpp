@@ -25,7 +25,7 @@ constexpr std::string_view kFlateShort = "/Fl";
 
 // Output is produced in pieces of this size, so a small stream costs a small buffer.
 constexpr size_t kInflateChunk = 64 * 1024;
-constexpr size_t kReservedAtOnce = size_t{64} << 20;
+constexpr size_t kReservedAtOnce = size_t{8} << 20;  // of data: 64 MiB of room at most
 
 [[noreturn]] void Fail(std::string_view message) { throw Exception(Utf8ToCp932(message)); }
 [[noreturn]] void FailNotDecoded(std::string_view message) {
@@ -216,9 +216,10 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
   TInflater inflater;
   z_stream& z = *inflater;
   std::string out;
-  // Address space for all the data the caller allows (up to a bound) is taken at once: only
-  // the pages written are ever touched, and the data is never moved as it grows.
-  out.reserve(std::min(SaturatingAdd(maxSize, 1), kReservedAtOnce));
+  // Room for what such data usually inflates to, so that most streams are never moved as they
+  // grow; more is taken only as the data needs it.
+  out.reserve(std::min(SaturatingAdd(maxSize, 1),
+                       std::max(kInflateChunk, std::min(data.size(), kReservedAtOnce) * 8)));
   const auto* next = reinterpret_cast<const Bytef*>(data.data());
   size_t left = data.size();
   for (;;) {
