@@ -2,6 +2,10 @@
 # The hostile files of about 10 MB (tests/support/HostileFixtures.h): `structure`, `report` and
 # `bookmarks -o FILE` on each, with the wall time and peak memory of each run (GNU time). The
 # bounds to meet: each within 5 s and 256 MiB.
+# The bookmark listing indents each line by four spaces per level, so its size grows with the
+# square of an outline's depth: the 10 MB deep outline (190,000 levels) would list about 72 GB.
+# Its `bookmarks` run is therefore left out, and a 20,000-level outline (1.6 MB, a listing of
+# 800 MB) shows the listing's speed instead; `structure` and `report` run on both.
 # Usage: bench/hostile.sh [BUILD_DIR] [extra folioscope-cli options, e.g. --modern]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,15 +24,18 @@ mkdir -p "$data"
 # Shape and the scale that makes its file about 10 MB.
 shapes="length-references:600000 info-title-references:700000 shared-kids:170000
 outline-shared-title:100000 outline-without-endobj:170000 deep-outline:190000
-long-token:10000000"
+deep-outline:20000 long-token:10000000"
 
-printf '%-24s %-10s %8s %10s %6s %s\n' file command seconds peak-KiB exit size
+printf '%-24s %-10s %8s %10s %6s %10s %s\n' file command seconds peak-KiB exit size listing
 for entry in $shapes; do
   shape="${entry%%:*}"
-  file="$data/$shape.pdf"
-  [ -f "$file" ] || "$bin/hostile_make_pdf" "$shape" "${entry##*:}" "$file"
+  scale="${entry##*:}"
+  file="$data/$shape-$scale.pdf"
+  [ -f "$file" ] || "$bin/hostile_make_pdf" "$shape" "$scale" "$file"
   size=$(stat -c %s "$file")
-  for command in structure report bookmarks; do
+  commands="structure report bookmarks"
+  [ "$shape" = deep-outline ] && [ "$scale" -gt 20000 ] && commands="structure report"
+  for command in $commands; do
     out=/dev/null
     args=("$command" "$@")
     [ "$command" = bookmarks ] && { out="$data/listing.txt"; args+=(-o "$out"); }
@@ -38,7 +45,10 @@ for entry in $shapes; do
     status=$?
     set -e
     read -r seconds peak < <(tail -1 "$data/time.txt")
-    printf '%-24s %-10s %8s %10s %6s %s\n' "$shape" "$command" "$seconds" "$peak" "$status" "$size"
+    listing=-
+    [ "$command" = bookmarks ] && listing=$(stat -c %s "$out" 2> /dev/null || echo 0)
+    printf '%-24s %-10s %8s %10s %6s %10s %s\n' "$shape-$scale" "$command" "$seconds" "$peak" "$status" \
+      "$size" "$listing"
     rm -f "$data/listing.txt"
   done
 done
