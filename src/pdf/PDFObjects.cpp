@@ -13,6 +13,7 @@
 #include "CodePage932.h"
 #include "Convert.h"
 #include "Errors.h"
+#include "LargeMemory.h"
 #include "PDFAnalyst.h"
 #include "PDFValueCache.h"
 #include "SavedPosition.h"
@@ -93,7 +94,7 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
   }
   if (!FObjectStartsReady) {
     FObjectStarts.clear();
-    FObjectStarts.reserve(static_cast<size_t>(FObjectCount));
+    ReserveLarge(FObjectStarts, static_cast<size_t>(FObjectCount));
     for (int32_t n = 0; n < FObjectCount; ++n) {
       if (IsObjectInUse(n) && ContainerOf(n) == -1) {
         FObjectStarts.push_back(FOffsets[static_cast<size_t>(n)]);
@@ -102,6 +103,8 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
     std::sort(FObjectStarts.begin(), FObjectStarts.end());
     FObjectStarts.erase(std::unique(FObjectStarts.begin(), FObjectStarts.end()),
                         FObjectStarts.end());
+    ReserveLarge(FStartKinds, FObjectStarts.size());
+    ReserveLarge(FStartJumps, FObjectStarts.size());
     FStartKinds.assign(FObjectStarts.size(), kStartUnknown);
     FStartJumps.assign(FObjectStarts.size(), 0);
     FObjectStartsReady = true;

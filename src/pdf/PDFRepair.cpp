@@ -19,6 +19,7 @@
 #include "ByteClass.h"
 #include "CodePage932.h"
 #include "Errors.h"
+#include "LargeMemory.h"
 #include "PDFAnalyst.h"
 #include "PDFStreamObject.h"
 #include "PDFValueCache.h"
@@ -627,6 +628,7 @@ void TPDFAnalyst::RepairDocument() {
   // Values read through the old table may come from the wrong bytes: ForgetObjectPlaces
   // below drops them with the object ends.
   TRepairScan scan = RepairScan(*FStream);
+  ReserveLarge(FOffsets, scan.Offsets.size());
   FOffsets.assign(scan.Offsets.begin(), scan.Offsets.end());
   ForgetObjectPlaces();
   FFreeObjects.assign(FOffsets.size(), false);
@@ -682,7 +684,10 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
         FFreeObjects.resize(k + 1, false);
         FObjectCount = static_cast<int32_t>(FOffsets.size());
       }
-      if (modern.containers.size() < FOffsets.size()) modern.containers.resize(FOffsets.size(), -1);
+      if (modern.containers.size() < FOffsets.size()) {
+        ReserveLarge(modern.containers, FOffsets.size());
+        modern.containers.resize(FOffsets.size(), -1);
+      }
       FOffsets[k] = static_cast<int64_t>(index);
       modern.containers[k] = s;
     }

@@ -11,6 +11,7 @@
 
 #include "CodePage932.h"
 #include "Errors.h"
+#include "LargeMemory.h"
 
 namespace folioscope {
 
@@ -212,14 +213,15 @@ std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
   return filters;
 }
 
-std::string FlateDecode(std::string_view data, size_t maxSize) {
+std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSize) {
   TInflater inflater;
   z_stream& z = *inflater;
   std::string out;
-  // Room for what such data usually inflates to, so that most streams are never moved as they
-  // grow; more is taken only as the data needs it.
-  out.reserve(std::min(SaturatingAdd(maxSize, 1),
-                       std::max(kInflateChunk, std::min(data.size(), kReservedAtOnce) * 8)));
+  // Room for the size the caller expects, or else for what such data usually inflates to, so
+  // that most streams are never moved as they grow; more is taken only as the data needs it.
+  const size_t usual = std::max(kInflateChunk, std::min(data.size(), kReservedAtOnce) * 8);
+  const size_t expected = std::min(expectedSize, kReservedAtOnce * 8);
+  ReserveLarge(out, std::min(SaturatingAdd(maxSize, 1), expected != 0 ? expected + 1 : usual));
   const auto* next = reinterpret_cast<const Bytef*>(data.data());
   size_t left = data.size();
   for (;;) {
@@ -235,6 +237,7 @@ std::string FlateDecode(std::string_view data, size_t maxSize) {
     const size_t room =
         std::min(std::max(kInflateChunk, out.size()), SaturatingAdd(maxSize - out.size(), 1));
     const size_t before = out.size();
+    ReserveLarge(out, before + room);
     out.resize(before + room);
     z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
     z.avail_out = static_cast<uInt>(room);
@@ -270,7 +273,7 @@ size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms) {
 }
 
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
-                             size_t maxSize) {
+                             size_t maxSize, size_t expectedSize) {
   for (const TStreamFilter& f : filters) {
     if (f.Name != kFlateDecode && f.Name != kFlateShort) FailNotDecoded(kUnsupportedFilter);
   }
@@ -289,7 +292,10 @@ std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilt
   }
   std::string data;
   for (size_t i = 0; i < filters.size(); ++i) {
-    data = FlateDecode(i == 0 ? raw : std::string_view(data), limits[i]);
+    // Only the last stage's size follows from the expected one.
+    const size_t expected =
+        i + 1 == filters.size() && expectedSize != 0 ? EncodedSizeLimit(expectedSize, filters[i].Parms) : 0;
+    data = FlateDecode(i == 0 ? raw : std::string_view(data), limits[i], expected);
     UndoPredictor(data, filters[i].Parms);
   }
   if (data.size() > maxSize) FailNotDecoded(kTooLarge);

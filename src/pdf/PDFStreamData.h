@@ -47,7 +47,9 @@ std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
 // Inflates zlib data. The result holds at most `maxSize` bytes; more raises "ストリームが大きすぎます。"
 // before anything beyond that is allocated. Corrupt data, or data that ends before zlib's end
 // marker, raises "ストリームが不正です。". Bytes after the end marker are ignored.
-std::string FlateDecode(std::string_view data, size_t maxSize);
+// `expectedSize`, when not 0, is the size the caller expects the data to inflate to: room for it
+// is taken at once (no limit follows from it; data of another size decodes all the same).
+std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSize = 0);
 
 // The predictor of `parms` undone on `data` in place (nothing for predictor 1). Raises
 // "ストリームが不正です。" for an unknown predictor, parameters out of range, a row tag other
@@ -61,8 +63,9 @@ size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms);
 // Applies `filters` in order to `raw`: each /FlateDecode (or /Fl) inflates and undoes its
 // predictor; no filter leaves the bytes as they are. At most `maxSize` bytes result (more raises
 // "ストリームが大きすぎます。"); any other filter raises
-// "ストリームの圧縮形式に対応していません。" before anything is decoded.
+// "ストリームの圧縮形式に対応していません。" before anything is decoded. `expectedSize`, when not 0,
+// is the decoded size the caller expects, as for FlateDecode.
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
-                             size_t maxSize);
+                             size_t maxSize, size_t expectedSize = 0);
 
 }  // namespace folioscope

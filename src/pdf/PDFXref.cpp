@@ -9,6 +9,7 @@
 #include "Convert.h"
 #include "Errors.h"
 #include "FixedText.h"
+#include "LargeMemory.h"
 #include "PDFAnalyst.h"
 #include "PDFXrefLimits.h"
 #include "PDFModernState.h"
@@ -80,10 +81,12 @@ int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
 void TPDFAnalyst::SizeObjectTable(int32_t first, int32_t count) {
   const int32_t needed = first + count;
   if (FObjectCount == -1) {
+    ReserveLarge(FOffsets, static_cast<size_t>(needed));
     FOffsets.assign(static_cast<size_t>(needed), -1);
     FFreeObjects.assign(static_cast<size_t>(needed), false);
     FObjectCount = needed;
   } else if (needed > FObjectCount) {
+    ReserveLarge(FOffsets, static_cast<size_t>(needed));
     FOffsets.resize(static_cast<size_t>(needed), -1);
     FFreeObjects.resize(static_cast<size_t>(needed), false);
     FObjectCount = needed;

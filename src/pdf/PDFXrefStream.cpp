@@ -9,6 +9,7 @@
 
 #include "CodePage932.h"
 #include "Errors.h"
+#include "LargeMemory.h"
 #include "PDFAnalyst.h"
 #include "PDFXrefLimits.h"
 #include "PDFModernState.h"
@@ -100,7 +101,7 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
   const int64_t allowed = std::min<int64_t>(entries * rowSize, int64_t{1} << 30);
   const std::string data = DecodeStreamData(
       xref.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
-      static_cast<size_t>(allowed));
+      static_cast<size_t>(allowed), static_cast<size_t>(allowed));
 
   // Entries the data holds (a short stream gives the entries it has).
   TModernState& modern = *FModernState;
@@ -137,7 +138,10 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
                  third <= static_cast<uint64_t>(kMaxObjects)) {
         FOffsets[k] = static_cast<int64_t>(third);
         FFreeObjects[k] = false;
-        if (modern.containers.size() < FOffsets.size()) modern.containers.resize(FOffsets.size(), -1);
+        if (modern.containers.size() < FOffsets.size()) {
+          ReserveLarge(modern.containers, FOffsets.size());
+          modern.containers.resize(FOffsets.size(), -1);
+        }
         modern.containers[k] = static_cast<int32_t>(second);
       } else {
         // Free, or a type no reader knows: the object is null, as a free one is.

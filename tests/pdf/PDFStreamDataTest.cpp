@@ -165,6 +165,21 @@ TEST(StreamData, TheLimitIsExactAndStopsABomb) {
   EXPECT_EQ(MessageOf([&] { Decode(bomb, "<< /Filter [/FlateDecode /FlateDecode] >>", 1 << 20); }), kTooLarge);
 }
 
+TEST(StreamData, AnExpectedSizeOnlyReservesRoomAndNeverLimits) {
+  // The data is wider than the room the smaller guesses give, so the buffer still grows.
+  const std::string data = Noise(300003, 11) + std::string(200000, 'y');  // 71429 rows of 7
+  const std::string png = Deflate(PngPredict(data, 7, 4));
+  const std::string dict = "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >> >>";
+  for (const size_t expected : {size_t{0}, size_t{1}, data.size() / 3, data.size(), data.size() * 4,
+                                size_t{1} << 40}) {
+    EXPECT_EQ(DecodeStreamData(png, FiltersOf(dict), data.size(), expected), data) << expected;
+    EXPECT_EQ(FlateDecode(Deflate(data), data.size(), expected), data) << expected;
+    // The limit still decides, whatever was expected.
+    EXPECT_EQ(MessageOf([&] { DecodeStreamData(png, FiltersOf(dict), data.size() - 1, expected); }), kTooLarge)
+        << expected;
+  }
+}
+
 struct TFaultCase {
   const char* name;
   std::string raw;
