@@ -84,34 +84,56 @@ uint8_t Paeth(int a, int b, int c) {
 
 // PNG rows: a tag byte, then RowBytes bytes. Decoded in place: row r's result starts at
 // r * RowBytes, never after its encoded bytes, and the row above stays intact just before it.
+// Each tag has its own loop, so that the common ones (none, and "up", which cross-reference
+// streams use) run at memory speed.
 void UndoPng(std::string& data, const TRowShape& shape) {
   const size_t stride = shape.RowBytes + 1;
   if (data.size() % stride != 0) Fail(kBadStreamMessage);
   auto* bytes = reinterpret_cast<uint8_t*>(data.data());
   const size_t rows = data.size() / stride;
-  const size_t bpp = shape.SampleBytes;
+  const size_t width = shape.RowBytes;
+  const size_t bpp = std::min(shape.SampleBytes, width);
   for (size_t r = 0; r < rows; ++r) {
     const uint8_t tag = bytes[r * stride];
     const uint8_t* in = bytes + r * stride + 1;
-    uint8_t* out = bytes + r * shape.RowBytes;
-    const uint8_t* up = r > 0 ? out - shape.RowBytes : nullptr;
-    if (tag > 4) Fail(kBadStreamMessage);
-    for (size_t i = 0; i < shape.RowBytes; ++i) {
-      const int a = i >= bpp ? out[i - bpp] : 0;
-      const int b = up != nullptr ? up[i] : 0;
-      const int c = (up != nullptr && i >= bpp) ? up[i - bpp] : 0;
-      int value = in[i];
-      switch (tag) {
-        case 1: value += a; break;
-        case 2: value += b; break;
-        case 3: value += (a + b) / 2; break;
-        case 4: value += Paeth(a, b, c); break;
-        default: break;
-      }
-      out[i] = static_cast<uint8_t>(value);
+    uint8_t* out = bytes + r * width;
+    // The first row has a row of zeros above it.
+    const uint8_t* up = r > 0 ? out - width : nullptr;
+    switch (tag) {
+      case 0:  // none
+        std::memmove(out, in, width);
+        break;
+      case 1:  // sub: the byte one sample to the left
+        std::memmove(out, in, bpp);
+        for (size_t i = bpp; i < width; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
+        break;
+      case 2:  // up: the byte above
+        if (up == nullptr) {
+          std::memmove(out, in, width);
+        } else {
+          for (size_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
+        }
+        break;
+      case 3:  // average of left and above
+        for (size_t i = 0; i < width; ++i) {
+          const int a = i >= bpp ? out[i - bpp] : 0;
+          const int b = up != nullptr ? up[i] : 0;
+          out[i] = static_cast<uint8_t>(in[i] + (a + b) / 2);
+        }
+        break;
+      case 4:  // Paeth
+        for (size_t i = 0; i < width; ++i) {
+          const int a = i >= bpp ? out[i - bpp] : 0;
+          const int b = up != nullptr ? up[i] : 0;
+          const int c = (up != nullptr && i >= bpp) ? up[i - bpp] : 0;
+          out[i] = static_cast<uint8_t>(in[i] + Paeth(a, b, c));
+        }
+        break;
+      default:
+        Fail(kBadStreamMessage);
     }
   }
-  data.resize(rows * shape.RowBytes);
+  data.resize(rows * width);
 }
 
 // Component k of width `bits` (1, 2, 4) in a packed row, most significant bits first.
