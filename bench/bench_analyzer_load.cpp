@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PDFAnalyst.h"
+#include "PDFScanner.h"
 #include "Stream.h"
 
 namespace {

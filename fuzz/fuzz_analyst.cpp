@@ -14,6 +14,7 @@
 #include "Errors.h"
 #include "PDFAnalyst.h"
 #include "PDFBookMark.h"
+#include "PDFScanner.h"
 
 using folioscope::Exception;
 using folioscope::TPDFAnalyst;

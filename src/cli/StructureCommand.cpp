@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CodePage932.h"
 #include "Commands.h"
+#include "PDFRect.h"
 
 namespace folioscope::cli {
 namespace {

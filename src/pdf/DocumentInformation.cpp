@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "PathText.h"
 #include "PDFCode.h"
+#include "PDFScanner.h"
 #include "PDFUnicode.h"
 #include "PDFValue.h"
 

@@ -14,6 +14,7 @@
 #include "Errors.h"
 #include "FixedText.h"
 #include "PDFModernState.h"
+#include "PDFScanner.h"
 #include "PDFValueCache.h"
 
 namespace folioscope {

@@ -1,8 +1,8 @@
-// The PDF structure reader: the token scanner, the media-box helpers and the analyzer of one
-// PDF file (header, classic cross-reference sections and trailers, catalog, page tree).
+// The analyzer of one PDF file (header, classic cross-reference sections and trailers, catalog,
+// page tree) and the reader of one object's bytes it hands out. The token scanner it reads with
+// is in PDFScanner.h, the media-box helpers in PDFRect.h.
 //
-// Blank bytes are CR, LF and space only; TAB, form feed and NUL are ordinary bytes. Tokens and
-// keys are compared exactly, letter case included.
+// Keys are compared exactly, letter case included.
 #pragma once
 
 #include <atomic>
@@ -14,58 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "PDFRect.h"
 #include "Persistent.h"
 #include "Stream.h"
 #include "StringList.h"
 
 namespace folioscope {
-
-// ---------------------------------------------------------------------------------------------
-// Token scanner. "Raises" means the stream's EReadError passes to the caller at the end of the
-// stream.
-
-// Leaves the stream at the first byte that is not blank (not consumed). Raises at the end.
-void SkipWhitespace(TStream& stream);
-// Consumes bytes up to and including the first CR or LF (only that one byte of a CR LF pair).
-// Raises at the end; quiet at the end of one object's bytes (TObjectReader).
-void SkipLine(TStream& stream);
-// Reads one token: a single delimiter other than a blank and "/", a name ("/" and ordinary
-// bytes), or a run of ordinary bytes. The stream is left just after the token; the delimiter
-// that ended it is not consumed. Raises at the end, also when the token's last byte is the
-// stream's last byte. At a limit before the stream's end (the end of one object's bytes, see
-// TObjectReader) the object ends as if it said so: the token there is "endobj", and a token
-// that the limit cuts is given as it is. A token longer than kMaxTokenLength raises
-// ETokenTooLong.
-inline constexpr size_t kMaxTokenLength = size_t{1} << 20;
-void ReadToken(TStream& stream, std::string& token);
-std::string ReadToken(TStream& stream);
-// Called after the token "(": leaves the stream just after the closing ")". Quiet at the end.
-void SkipLiteralString(TStream& stream);
-// Skips the three header tokens of an indirect object (number, generation, "obj") and one
-// comment line directly after them. Leaves the stream at the first token after the header.
-void SkipObjectHeader(TStream& stream);
-
-// ---------------------------------------------------------------------------------------------
-// Rectangles and paper sizes.
-
-// A PDF rectangle in array order (lower-left x, lower-left y, upper-right x, upper-right y).
-// All zero means that no rectangle was read.
-struct TPDFRect {
-  int32_t X1 = 0;
-  int32_t Y1 = 0;
-  int32_t X2 = 0;
-  int32_t Y2 = 0;
-  friend bool operator==(const TPDFRect&, const TPDFRect&) = default;
-};
-
-// The first four numbers of a media-box text, each rounded to the nearest integer (ties to
-// even); all zero when a number does not convert. Never fails.
-void ParseRect(std::string_view text, TPDFRect& rect);
-// |X2 - X1| and |Y2 - Y1|.
-int32_t RectWidth(const TPDFRect& rect);
-int32_t RectHeight(const TPDFRect& rect);
-// Points x 127 / 360 rounded to the nearest integer, ties to even (exact rational rounding).
-int32_t PointsToMillimetres(int32_t points);
 
 // ---------------------------------------------------------------------------------------------
 // A reader of one object's bytes, handed out by TPDFAnalyst::OpenObject: the stream is set at

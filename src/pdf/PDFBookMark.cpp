@@ -7,6 +7,7 @@
 #include "CodePage932.h"
 #include "Convert.h"
 #include "Errors.h"
+#include "PDFScanner.h"
 #include "PDFValue.h"
 
 namespace folioscope {

@@ -15,6 +15,7 @@
 #include "Errors.h"
 #include "LargeMemory.h"
 #include "PDFAnalyst.h"
+#include "PDFScanner.h"
 #include "PDFValueCache.h"
 #include "SavedPosition.h"
 

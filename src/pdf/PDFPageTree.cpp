@@ -13,6 +13,8 @@
 #include "Convert.h"
 #include "Errors.h"
 #include "PDFAnalyst.h"
+#include "PDFRect.h"
+#include "PDFScanner.h"
 #include "PDFValueCache.h"
 #include "PDFXrefLimits.h"
 #include "SavedPosition.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ByteClass.h"
-#include "PDFAnalyst.h"
+#include "PDFRect.h"
 
 namespace folioscope {
 

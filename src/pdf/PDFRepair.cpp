@@ -21,6 +21,7 @@
 #include "Errors.h"
 #include "LargeMemory.h"
 #include "PDFAnalyst.h"
+#include "PDFScanner.h"
 #include "PDFStreamObject.h"
 #include "PDFValueCache.h"
 

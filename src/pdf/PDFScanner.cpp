@@ -4,7 +4,7 @@
 
 #include "ByteClass.h"
 #include "Errors.h"
-#include "PDFAnalyst.h"
+#include "PDFScanner.h"
 
 namespace folioscope {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "CodePage932.h"
+#include "PDFScanner.h"
 #include "PDFValue.h"
 
 namespace folioscope {

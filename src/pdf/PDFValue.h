@@ -11,6 +11,7 @@
 #include "Errors.h"
 #include "PDFAnalyst.h"
 #include "PDFCode.h"
+#include "PDFScanner.h"
 #include "SavedPosition.h"
 #include "Stream.h"
 

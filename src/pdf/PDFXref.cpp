@@ -11,6 +11,7 @@
 #include "FixedText.h"
 #include "LargeMemory.h"
 #include "PDFAnalyst.h"
+#include "PDFScanner.h"
 #include "PDFXrefLimits.h"
 #include "PDFModernState.h"
 

@@ -21,6 +21,7 @@
 #include "DocumentJson.h"
 #include "PDFAnalyst.h"
 #include "PDFBookMark.h"
+#include "PDFRect.h"
 #include "PathText.h"
 #include "Regional.h"
 #include "ReportTexts.h"

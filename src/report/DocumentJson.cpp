@@ -9,6 +9,7 @@
 #include "CodePage932.h"
 #include "DocumentInformation.h"
 #include "PDFBookMark.h"
+#include "PDFRect.h"
 #include "PDFUnicode.h"
 #include "ReportTexts.h"
 

@@ -6,6 +6,7 @@
 #include "CodePage932.h"
 #include "DocumentInformation.h"
 #include "PDFBookMark.h"
+#include "PDFRect.h"
 #include "Regional.h"
 #include "ReportTexts.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "PDFAnalyst.h"
+#include "PDFRect.h"
 
 namespace folioscope {
 

@@ -9,6 +9,8 @@
 #include "HostileFixtures.h"
 #include "PDFBookMark.h"
 #include "PDFCode.h"
+#include "PDFRect.h"
+#include "PDFScanner.h"
 
 namespace folioscope {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AnalystTestSupport.h"
+#include "PDFRect.h"
 #include "PdfBuilder.h"
 
 namespace folioscope {

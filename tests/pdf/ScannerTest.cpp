@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "Errors.h"
-#include "PDFAnalyst.h"
+#include "PDFRect.h"
+#include "PDFScanner.h"
 #include "Stream.h"
 
 namespace folioscope {

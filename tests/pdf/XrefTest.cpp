@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AnalystTestSupport.h"
+#include "PDFRect.h"
 
 namespace folioscope {
 namespace {

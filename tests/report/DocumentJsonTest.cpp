@@ -14,6 +14,7 @@
 #include "JsonTestSupport.h"
 #include "PDFBookMark.h"
 #include "PDFCode.h"
+#include "PDFRect.h"
 #include "PdfBuilder.h"
 #include "Regional.h"
 #include "ReportFixtures.h"
