@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "PDFScanner.h"
 #include "PDFValue.h"
+#include "SavedPosition.h"
 
 namespace folioscope {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "CodePage932.h"
+#include "Errors.h"
 #include "PDFScanner.h"
 #include "PDFValue.h"
 

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "Convert.h"
-#include "Errors.h"
 #include "PDFAnalyst.h"
 #include "PDFCode.h"
 #include "PDFScanner.h"
-#include "SavedPosition.h"
 #include "Stream.h"
 
 namespace folioscope {
@@ -32,43 +30,12 @@ inline bool ReadReferenceTokens(TStream& stream, int32_t& number) {
 // "<"): the stream is left at its opening byte. A reference N G R: `number` is N and the stream
 // is left just after R. Anything else, the end of the stream included: the stream is set back
 // where it was, so the caller's scan meets the value's tokens itself. Never raises.
-inline TValueKind PeekValue(TStream& stream, int32_t& number) {
-  const int64_t start = stream.Position();
-  try {
-    SkipWhitespace(stream);
-    const int64_t valueStart = stream.Position();
-    const int first = stream.ReadByte();
-    const int second = stream.ReadByte();
-    stream.SetPosition(valueStart);
-    if (first == '(' || (first == '<' && second != '<')) return TValueKind::String;
-    if (ReadReferenceTokens(stream, number)) return TValueKind::Reference;
-  } catch (const EReadError&) {
-    // The stream ended inside the value: it is neither a string nor a reference.
-  }
-  stream.SetPosition(start);
-  return TValueKind::Other;
-}
+TValueKind PeekValue(TStream& stream, int32_t& number);
 
 // The first string value of object n, read from just after its header (once per analysis,
 // through the analyzer's ResolveText); empty when the object has no bytes or its header cannot
 // be read. Never raises a read error.
-inline std::string ReadReferencedString(TPDFAnalyst& analyst, int32_t n, bool keepNonAscii) {
-  std::string text;
-  const auto kind =
-      keepNonAscii ? TPDFAnalyst::TTextKind::String : TPDFAnalyst::TTextKind::MaskedString;
-  analyst.ResolveText(
-      kind, n,
-      [keepNonAscii](TStream& stream, std::string& value) {
-        try {
-          SkipObjectHeader(stream);
-        } catch (const EReadError&) {
-          return;
-        }
-        value = ReadStringValue(stream, keepNonAscii);
-      },
-      text);
-  return text;
-}
+std::string ReadReferencedString(TPDFAnalyst& analyst, int32_t n, bool keepNonAscii);
 
 // The text value at the stream's position: a string is decoded; a reference gives the first
 // string of the object it names (empty when that object has no bytes); any other value gives
