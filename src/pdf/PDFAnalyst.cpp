@@ -173,18 +173,18 @@ void TPDFAnalyst::AnalyzeModern() {
     ReadDocument();
     CheckObjectPlaces();
     FRepairPending = false;
-  } catch (const Exception& first) {
+  } catch (const EStreamNotDecoded& first) {
     FRepairPending = false;
-    const bool notDecoded = dynamic_cast<const EStreamNotDecoded*>(&first) != nullptr;
-    const std::string firstMessage = first.Message();
     try {
       RepairDocument();
     } catch (const Exception&) {
       // A file that needs what this reading does not decode says so, rather than that it is
       // broken.
-      if (notDecoded) throw EStreamNotDecoded(firstMessage);
-      throw;
+      throw EStreamNotDecoded(first.Message());
     }
+  } catch (const Exception&) {
+    FRepairPending = false;
+    RepairDocument();
   }
 }
 
