@@ -24,6 +24,29 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 failed=()
+# Runs the libFuzzer binary BINARY for BUDGET seconds from the corpus in
+# BUILD_DIR/fuzz-work/NAME/corpus, with the sanitizers' reports fatal and the options after
+# BUDGET added (the timeout per input, an input cap). Its log goes to log.txt and what made it
+# fail to artifacts/ beside the corpus; on a failure the end of the log and the artifacts are
+# shown and NAME joins `failed`.
+# Usage: run_fuzzer NAME BINARY BUDGET [LIBFUZZER OPTION...]
+run_fuzzer() {
+  local name="$1" binary="$2" budget="$3"
+  shift 3
+  local work="$build_dir/fuzz-work/$name"
+  if ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}" \
+     "$binary" "$work/corpus" -max_total_time="$budget" -rss_limit_mb=2048 -detect_leaks=1 \
+       -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$@" > "$work/log.txt" 2>&1; then
+    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true
+  else
+    echo "fuzz_$name FAILED; last lines of $work/log.txt:"
+    tail -40 "$work/log.txt"
+    ls -l "$work/artifacts"
+    failed+=("$name")
+  fi
+}
+
 for target in "${targets[@]}"; do
   name="$(basename "$target")"
   name="${name#fuzz_}"
@@ -42,18 +65,7 @@ for target in "${targets[@]}"; do
     fi
   done
   echo "=== fuzz_$name for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)"
-  if ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
-     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}" \
-     "$target" "$work/corpus" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 \
-       -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-       > "$work/log.txt" 2>&1; then
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true
-  else
-    echo "fuzz_$name FAILED; last lines of $work/log.txt:"
-    tail -40 "$work/log.txt"
-    ls -l "$work/artifacts"
-    failed+=("$name")
-  fi
+  run_fuzzer "$name" "$target" "$budget" -timeout=10
 done
 
 # One more run of the analyzer on big inputs (up to 8 MiB, from hostile files of a few hundred
@@ -65,18 +77,7 @@ if [ -x "$build_dir/bin/make_big_fuzz_seeds" ] && [ -x "$build_dir/bin/fuzz_anal
   "$build_dir/bin/make_big_fuzz_seeds" "$work/corpus"
   budget=$(( (seconds + 3) / 4 ))
   echo "=== fuzz_analyst on big inputs for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)"
-  if ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
-     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}" \
-     "$build_dir/bin/fuzz_analyst" "$work/corpus" -max_total_time="$budget" -timeout=30 \
-       -rss_limit_mb=2048 -max_len=8388608 -detect_leaks=1 -print_final_stats=1 \
-       -artifact_prefix="$work/artifacts/" > "$work/log.txt" 2>&1; then
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true
-  else
-    echo "fuzz_analyst on big inputs FAILED; last lines of $work/log.txt:"
-    tail -40 "$work/log.txt"
-    ls -l "$work/artifacts"
-    failed+=("analyst-big")
-  fi
+  run_fuzzer analyst-big "$build_dir/bin/fuzz_analyst" "$budget" -timeout=30 -max_len=8388608
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
