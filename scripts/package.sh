@@ -24,7 +24,7 @@ done
 # shlibdeps has computed the libraries, the toolkit among them.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libc6 libqt6widgets6 liblnk1 qt6-qpa-plugins; do
+for library in libc6 libqt6widgets6 liblnk1 qt6-qpa-plugins libssl3; do
   grep -q "$library" <<< "$depends" || { echo "Depends lacks $library"; exit 1; }
 done
 

@@ -2,9 +2,15 @@
 // OpenSSL's libcrypto. RC4 is written out here: OpenSSL 3 keeps it in its legacy provider,
 // which would have to be loaded from a module file at run time, and the cipher is a dozen
 // lines.
+//
+// libcrypto is loaded the first time a file needs it, not linked: most runs never meet an
+// encrypted file, and mapping and relocating the library would cost every process start a few
+// milliseconds (a batch run over an empty folder took twice as long with it linked).
 #include "PDFDecrypt.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +33,64 @@ std::string_view Padding() { return {reinterpret_cast<const char*>(kPadding.data
 
 [[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
 
+// The library's file name carries its major version; the declarations compiled against must be
+// of the same one.
+static_assert(OPENSSL_VERSION_MAJOR == 3, "libcrypto.so.3 is loaded with the declarations of OpenSSL 3");
+constexpr const char* kLibCrypto = "libcrypto.so.3";
+
+// The functions used, typed by the library's own declarations. All are set, or `loaded` is
+// false.
+struct TLibCrypto {
+  bool loaded = false;
+  decltype(&EVP_md5) md5 = nullptr;
+  decltype(&EVP_sha256) sha256 = nullptr;
+  decltype(&EVP_sha384) sha384 = nullptr;
+  decltype(&EVP_sha512) sha512 = nullptr;
+  decltype(&EVP_aes_128_cbc) aes128Cbc = nullptr;
+  decltype(&EVP_aes_256_cbc) aes256Cbc = nullptr;
+  decltype(&EVP_MD_get_size) mdSize = nullptr;
+  decltype(&EVP_Digest) digest = nullptr;
+  decltype(&EVP_CIPHER_CTX_new) cipherNew = nullptr;
+  decltype(&EVP_CIPHER_CTX_free) cipherFree = nullptr;
+  decltype(&EVP_CipherInit_ex) cipherInit = nullptr;
+  decltype(&EVP_CIPHER_CTX_set_padding) cipherSetPadding = nullptr;
+  decltype(&EVP_CipherUpdate) cipherUpdate = nullptr;
+  decltype(&EVP_CipherFinal_ex) cipherFinal = nullptr;
+};
+
+template <typename TFunction>
+bool Bind(void* library, const char* name, TFunction& function) {
+  function = reinterpret_cast<TFunction>(dlsym(library, name));
+  return function != nullptr;
+}
+
+TLibCrypto LoadLibCrypto() {
+  TLibCrypto lib;
+  // Kept loaded for the rest of the process: its functions may be called from any worker.
+  void* library = dlopen(kLibCrypto, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return lib;
+  lib.loaded = Bind(library, "EVP_md5", lib.md5) && Bind(library, "EVP_sha256", lib.sha256) &&
+               Bind(library, "EVP_sha384", lib.sha384) && Bind(library, "EVP_sha512", lib.sha512) &&
+               Bind(library, "EVP_aes_128_cbc", lib.aes128Cbc) &&
+               Bind(library, "EVP_aes_256_cbc", lib.aes256Cbc) &&
+               Bind(library, "EVP_MD_get_size", lib.mdSize) && Bind(library, "EVP_Digest", lib.digest) &&
+               Bind(library, "EVP_CIPHER_CTX_new", lib.cipherNew) &&
+               Bind(library, "EVP_CIPHER_CTX_free", lib.cipherFree) &&
+               Bind(library, "EVP_CipherInit_ex", lib.cipherInit) &&
+               Bind(library, "EVP_CIPHER_CTX_set_padding", lib.cipherSetPadding) &&
+               Bind(library, "EVP_CipherUpdate", lib.cipherUpdate) &&
+               Bind(library, "EVP_CipherFinal_ex", lib.cipherFinal);
+  return lib;
+}
+
+// The library, loaded once by whichever thread asks first. A library that cannot be loaded
+// fails the stream that needed it, as any other libcrypto failure does.
+const TLibCrypto& Crypto() {
+  static const TLibCrypto lib = LoadLibCrypto();
+  if (!lib.loaded) FailStream();
+  return lib;
+}
+
 // A libcrypto failure (out of memory, an algorithm missing from its providers) is no fault of
 // the file, but the file cannot be read past it: it is reported as the stream's failure.
 void Check(int ok) {
@@ -34,36 +98,40 @@ void Check(int ok) {
 }
 
 std::string Digest(const EVP_MD* md, std::string_view data) {
-  std::string out(static_cast<size_t>(EVP_MD_get_size(md)), '\0');
+  const TLibCrypto& crypto = Crypto();
+  std::string out(static_cast<size_t>(crypto.mdSize(md)), '\0');
   unsigned int size = 0;
-  Check(EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(out.data()), &size, md,
+  Check(crypto.digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(out.data()), &size, md,
                    nullptr));
   out.resize(size);
   return out;
 }
 
-std::string Md5(std::string_view data) { return Digest(EVP_md5(), data); }
+std::string Md5(std::string_view data) { return Digest(Crypto().md5(), data); }
 
 struct TCipherContextFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  decltype(&EVP_CIPHER_CTX_free) free;
+  void operator()(EVP_CIPHER_CTX* ctx) const { free(ctx); }
 };
 
 // AES in CBC mode without padding on whole blocks: `data.size()` must be a multiple of 16, and
 // `iv` 16 bytes long.
 std::string AesCbc(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, std::string_view iv,
                    std::string_view data) {
-  std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> ctx(EVP_CIPHER_CTX_new());
+  const TLibCrypto& crypto = Crypto();
+  std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> ctx(crypto.cipherNew(),
+                                                              TCipherContextFree{crypto.cipherFree});
   if (!ctx) FailStream();
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
   const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
-  Check(EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0));
-  Check(EVP_CIPHER_CTX_set_padding(ctx.get(), 0));
+  Check(crypto.cipherInit(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0));
+  Check(crypto.cipherSetPadding(ctx.get(), 0));
   std::string out(data.size(), '\0');
   int written = 0;
-  Check(EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+  Check(crypto.cipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
                          reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())));
   int last = 0;
-  Check(EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last));
+  Check(crypto.cipherFinal(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last));
   out.resize(static_cast<size_t>(written + last));
   return out;
 }
@@ -123,15 +191,15 @@ bool UserCheckMatches(const TEncryptDictionary& d, std::string_view id, const st
 // Revision 6's hash of the (empty) password with a salt: rounds of AES-128 and SHA-2 until
 // the rule on the last byte ends them.
 std::string HashRevision6(std::string_view salt) {
-  std::string k = Digest(EVP_sha256(), salt);
+  std::string k = Digest(Crypto().sha256(), salt);
   for (int round = 0;; ++round) {
     std::string k1;
     for (int i = 0; i < 64; ++i) k1 += k;  // the password and the user data are empty
-    const std::string e = AesCbc(EVP_aes_128_cbc(), true, k.substr(0, 16), k.substr(16, 16), k1);
+    const std::string e = AesCbc(Crypto().aes128Cbc(), true, k.substr(0, 16), k.substr(16, 16), k1);
     int sum = 0;
     for (int i = 0; i < 16; ++i) sum += static_cast<uint8_t>(e[static_cast<size_t>(i)]);
     // The first 16 bytes as one big-endian number modulo 3: 256 leaves 1 modulo 3.
-    const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+    const EVP_MD* md = sum % 3 == 0 ? Crypto().sha256() : sum % 3 == 1 ? Crypto().sha384() : Crypto().sha512();
     k = Digest(md, e);
     // At least 64 rounds; then on until the last byte of E is at most the rounds done - 32.
     if (round + 1 >= 64 && static_cast<uint8_t>(e.back()) <= round + 1 - 32) break;
@@ -144,11 +212,11 @@ bool KeyRevision5Or6(const TEncryptDictionary& d, std::string& key) {
   if (d.U.size() < 48 || d.UE.size() < 32) return false;
   const std::string_view u(d.U);
   const auto hash = [&](std::string_view salt) {
-    return d.R == 5 ? Digest(EVP_sha256(), salt) : HashRevision6(salt);
+    return d.R == 5 ? Digest(Crypto().sha256(), salt) : HashRevision6(salt);
   };
   if (hash(u.substr(32, 8)) != u.substr(0, 32)) return false;
   const std::string zeroIv(16, '\0');
-  key = AesCbc(EVP_aes_256_cbc(), false, hash(u.substr(40, 8)), zeroIv, std::string_view(d.UE).substr(0, 32));
+  key = AesCbc(Crypto().aes256Cbc(), false, hash(u.substr(40, 8)), zeroIv, std::string_view(d.UE).substr(0, 32));
   return true;
 }
 
@@ -271,7 +339,7 @@ std::string TStandardDecryptor::DecryptStream(std::string_view data, int32_t num
   }
   if (data.size() < 16 || data.size() % 16 != 0) FailStream();
   if (data.size() == 16) return {};  // an initialization vector alone: no data at all
-  const EVP_CIPHER* aes = cipher_ == TCipher::AES128 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+  const EVP_CIPHER* aes = cipher_ == TCipher::AES128 ? Crypto().aes128Cbc() : Crypto().aes256Cbc();
   std::string plain = AesCbc(aes, false, ObjectKey(number, generation), data.substr(0, 16), data.substr(16));
   const size_t pad = static_cast<uint8_t>(plain.back());
   if (pad < 1 || pad > 16) FailStream();
