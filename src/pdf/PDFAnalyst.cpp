@@ -83,6 +83,7 @@ void TPDFAnalyst::Clear() {
   std::vector<bool>().swap(FFreeObjects);
   FVersion.clear();
   FFileName.clear();
+  FOpenedId.reset();
   FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = FRepairPending = false;
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
@@ -108,6 +109,7 @@ void TPDFAnalyst::LoadFromFile(const std::string& name) {
   FStream = std::make_unique<TFileStream>(name);
   FStream->SetCancelFlag(FCancel);
   FFileName = name;
+  FOpenedId = FStream->Id();
   try {
     Analyze();
   } catch (const ECancelled&) {

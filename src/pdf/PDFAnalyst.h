@@ -90,6 +90,9 @@ class TPDFAnalyst : public TPersistent {
   int32_t ContainerOf(int32_t n) const;
   const std::string& Version() const { return FVersion; }
   const std::string& FileName() const { return FFileName; }
+  // The identity of the file LoadFromFile opened, kept when its analysis failed; empty when
+  // the file could not be opened or its analysis was abandoned.
+  const std::optional<TFileId>& OpenedFileId() const { return FOpenedId; }
   int32_t ObjectCount() const { return FObjectCount; }
   int32_t PageCount() const { return FPageCount; }
   int32_t RootID() const { return FRootID; }
@@ -288,6 +291,7 @@ class TPDFAnalyst : public TPersistent {
   std::vector<bool> FFreeObjects;
   std::string FVersion;
   std::string FFileName;
+  std::optional<TFileId> FOpenedId;
   int32_t FObjectCount = -1;
   int32_t FPageCount = -1;
   int32_t FRootID = -1;

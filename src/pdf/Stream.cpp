@@ -138,6 +138,7 @@ TFileStream::TFileStream(const std::string& path) {
     throw EFOpenError(path);
   }
   size_ = st.st_size;
+  id_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 TFileStream::~TFileStream() {
@@ -342,22 +343,41 @@ void CheckNotAnInput(const std::vector<std::string>& outputPaths,
                      const std::vector<std::string>& inputs) {
   // Examining a file costs a path lookup in the system; a batch run has thousands of inputs
   // and two outputs, so each input is looked up once and compared with every output.
-  std::vector<std::pair<TFileId, size_t>> outputs;
-  for (size_t i = 0; i < outputPaths.size(); ++i) {
-    TFileId id;
-    if (GetFileId(outputPaths[i], id)) outputs.emplace_back(id, i);
-  }
-  if (outputs.empty()) return;
-  size_t first = outputPaths.size();  // the earliest output found among the inputs so far
+  TOutputFiles outputs(outputPaths);
+  if (!outputs.AnyExists()) return;
   for (const std::string& input : inputs) {
-    TFileId id;
-    if (!GetFileId(input, id)) continue;
-    for (const auto& [output, index] : outputs) {
-      if (id == output) first = std::min(first, index);
-    }
-    if (first == 0) break;
+    outputs.NoteInput(input);
+    if (outputs.FirstFound() == 0) break;
   }
-  if (first < outputPaths.size()) throw EOutputIsInput(outputPaths[first]);
+  outputs.Check();
+}
+
+TOutputFiles::TOutputFiles(const std::vector<std::string>& paths)
+    : paths_(paths), first_(paths.size()) {
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    TFileId id;
+    if (GetFileId(paths_[i], id)) existing_.emplace_back(id, i);
+  }
+}
+
+void TOutputFiles::NoteInput(const TFileId& input) {
+  for (const auto& [output, index] : existing_) {
+    if (input == output) first_ = std::min(first_, index);
+  }
+}
+
+void TOutputFiles::NoteInput(const std::string& inputPath) {
+  TFileId id;
+  if (AnyExists() && GetFileId(inputPath, id)) NoteInput(id);
+}
+
+std::optional<size_t> TOutputFiles::FirstFound() const {
+  if (first_ < paths_.size()) return first_;
+  return std::nullopt;
+}
+
+void TOutputFiles::Check() const {
+  if (first_ < paths_.size()) throw EOutputIsInput(paths_[first_]);
 }
 
 }  // namespace folioscope

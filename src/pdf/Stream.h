@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,14 @@ class TStream {
   int64_t limit_ = INT64_MAX;
 };
 
+// A file's identity: two paths name the same file exactly when their identities are equal.
+struct TFileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const TFileId&, const TFileId&) = default;
+  friend auto operator<=>(const TFileId&, const TFileId&) = default;
+};
+
 // A file opened for reading (others may read it too). The file stays open until destruction.
 class TFileStream final : public TStream {
  public:
@@ -89,11 +98,15 @@ class TFileStream final : public TStream {
   explicit TFileStream(const std::string& path);
   ~TFileStream() override;
 
+  // The identity of the file opened.
+  const TFileId& Id() const { return id_; }
+
  protected:
   bool Fill() override;
 
  private:
   int fd_ = -1;
+  TFileId id_;
   std::unique_ptr<uint8_t[]> buffer_;  // not zero-filled: every byte used is read first
   size_t capacity_ = 0;
   bool filled_ = false;
@@ -153,12 +166,6 @@ class TReplacingFile {
 void SaveBytesToFile(const std::string& path, std::string_view bytes);
 
 // The identity of a file (device and inode), after following links.
-struct TFileId {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  friend bool operator==(const TFileId&, const TFileId&) = default;
-  friend auto operator<=>(const TFileId&, const TFileId&) = default;
-};
 // False when `path` cannot be examined (it does not exist, for instance).
 bool GetFileId(const std::string& path, TFileId& id);
 
@@ -169,5 +176,27 @@ void CheckNotAnInput(const std::string& outputPath, const std::vector<std::strin
 // input; each input is examined once, whatever the number of outputs.
 void CheckNotAnInput(const std::vector<std::string>& outputPaths,
                      const std::vector<std::string>& inputs);
+
+// The outputs of a run that reads many files, checked against its inputs as they come: by the
+// identity the open of an input gave, or else by looking the input up. Only outputs that exist
+// when it is made can be inputs; when none does, noting costs nothing.
+class TOutputFiles {
+ public:
+  explicit TOutputFiles(const std::vector<std::string>& paths);
+
+  bool AnyExists() const { return !existing_.empty(); }
+  void NoteInput(const TFileId& input);
+  // An input that cannot be looked up (it no longer exists) is none of the outputs.
+  void NoteInput(const std::string& inputPath);
+  // The index of the first output (in the order given) found among the inputs noted so far.
+  std::optional<size_t> FirstFound() const;
+  // Raises EOutputIsInput naming that output, if any.
+  void Check() const;
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<std::pair<TFileId, size_t>> existing_;  // with their index in paths_
+  size_t first_;                                      // paths_.size() while none is found
+};
 
 }  // namespace folioscope

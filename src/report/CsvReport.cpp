@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -113,6 +114,7 @@ struct TFileResult {
   bool failed = false;
   std::string text;
   std::string repairedPath;  // the log's line for a file read only after a repair, else empty
+  std::optional<TFileId> id;  // the file's identity when it could be opened
 };
 
 // What the analysing threads share with the run: the list of paths with the index of the
@@ -160,6 +162,7 @@ TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path, TBatchForm
     result.failed = true;
     result.text = LogPathText(path);
   }
+  result.id = analyst.OpenedFileId();
   result.ready = true;
   return result;
 }
@@ -252,12 +255,14 @@ struct TRunSummary {
 
 // Analyses every file on `jobs` threads and writes each line to `csv` in the order of the
 // files, as soon as the lines before it are written. Stops after the current file on Escape or
-// a set cancel flag; a stop while waiting abandons the files in analysis.
-void AnalyseFiles(const TStringList& files, bool modern, TBatchFormat format, int jobs,
-                  TReplacingFile& csv, TRunSummary& summary, bool& cancel,
-                  TCsvReportProgress& progress) {
+// a set cancel flag; a stop while waiting abandons the files in analysis. Notes the identity of
+// each file it writes or logs in `outputs`, and returns how many those are: the files from
+// there on were not looked at.
+int32_t AnalyseFiles(const TStringList& files, bool modern, TBatchFormat format, int jobs,
+                     TReplacingFile& csv, TRunSummary& summary, TOutputFiles& outputs,
+                     bool& cancel, TCsvReportProgress& progress) {
   const int32_t count = files.Count();
-  if (count == 0) return;
+  if (count == 0) return 0;
   auto shared = std::make_shared<TBatchShared>();
   shared->paths.assign(files.begin(), files.end());
   shared->modern = modern;
@@ -288,11 +293,16 @@ void AnalyseFiles(const TStringList& files, bool modern, TBatchFormat format, in
     if (ready.empty()) {
       if (progress.PollWhileWaiting() || cancel) {
         workers.Stop(progress, cancel);
-        return;
+        return consumed;
       }
       continue;
     }
     for (TFileResult& result : ready) {
+      if (result.id) {
+        outputs.NoteInput(*result.id);
+      } else {
+        outputs.NoteInput(shared->paths[static_cast<size_t>(consumed)]);
+      }
       if (result.failed) {
         summary.failedFiles.Add(std::move(result.text));
       } else {
@@ -304,10 +314,11 @@ void AnalyseFiles(const TStringList& files, bool modern, TBatchFormat format, in
       ++consumed;
       if (progress.EscapePressed() || cancel) {
         workers.Stop(progress, cancel);
-        return;
+        return consumed;
       }
     }
   }
+  return consumed;
 }
 
 std::string Line(std::string_view label, std::string_view value) {
@@ -391,15 +402,21 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
   if (cancel) return;  // a stop while searching writes nothing
   for (const std::string& path : failedFolders) summary.failedFolders.Add(LogPathText(path));
 
-  // Neither output may replace one of the files about to be read.
+  // Neither output may replace one of the files read. The outputs are written under other
+  // names and put in place at the end, so the check can wait for the identity each file's open
+  // gives: looking up thousands of paths beforehand would cost a tenth of the run.
   const std::string logPath = LogPathFor(outputPath);
-  const std::vector<std::string> inputs(files.begin(), files.end());
-  CheckNotAnInput({outputPath, logPath}, inputs);
+  TOutputFiles outputs({outputPath, logPath});
 
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
   TReplacingFile csv(outputPath);
-  AnalyseFiles(files, modern, format, jobs > 0 ? jobs : DefaultCsvReportJobs(), csv, summary,
-               cancel, progress);
+  const int32_t looked = AnalyseFiles(files, modern, format,
+                                      jobs > 0 ? jobs : DefaultCsvReportJobs(), csv, summary,
+                                      outputs, cancel, progress);
+  for (int32_t i = looked; i < files.Count() && outputs.AnyExists(); ++i) {
+    outputs.NoteInput(files[i]);
+  }
+  outputs.Check();
   csv.Commit();
   ComposeLog(folder, outputPath, files.Count(), summary, startTick).SaveToFile(logPath);
 }

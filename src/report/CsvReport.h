@@ -53,8 +53,9 @@ enum class TBatchFormat {
 // listed), and writes the lines of the files completed in order so far. A second stop while
 // the run waits for the analysis to end leaves the analysing threads behind; the caller must
 // then end the process soon (the CLI does). A file that fails to analyze is listed in the log
-// and never stops the run; so is a folder that cannot be searched. Raises EOutputIsInput
-// before writing anything when the CSV file or the log is one of the files found, and
+// and never stops the run; so is a folder that cannot be searched. Raises EOutputIsInput,
+// having written nothing in place, when the CSV file or the log is one of the files found
+// (whether or not the run reached it), and
 // EFCreateError when the CSV file or the log cannot be created or written (no log is written
 // when the CSV file failed; a failed file leaves the previous one untouched).
 // `modern` is the analyzer's reading mode for every file (TPDFAnalyst::SetModern). `jobs` is

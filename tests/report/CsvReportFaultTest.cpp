@@ -258,15 +258,22 @@ TEST_F(CsvReportFaults, AnOutputThatIsOneOfTheFilesIsRefusedBeforeAnythingIsWrit
   fs::create_hard_link(dir_ / "both.csv", Input() / "e.pdf");
   std::ofstream(dir_ / "both.log", std::ios::binary) << "old log";
   fs::create_hard_link(dir_ / "both.log", Input() / "0.pdf");
+  // The files are found in the order 0, a, b, c, e; a stop after the first file leaves the
+  // others unread, but the run must still see that it would replace one of them.
   const struct {
     fs::path output, named;
-  } cases[] = {{Input() / "a.pdf", Input() / "a.pdf"},
-               {dir_ / "run.csv", linkedLog},
-               {dir_ / "both.csv", dir_ / "both.csv"}};
+    int jobs, cancelOnProgress;
+  } cases[] = {{Input() / "a.pdf", Input() / "a.pdf", 1, 0},
+               {dir_ / "run.csv", linkedLog, 1, 0},
+               {dir_ / "both.csv", dir_ / "both.csv", 1, 0},
+               {Input() / "b.pdf", Input() / "b.pdf", 1, 1},
+               {Input() / "b.pdf", Input() / "b.pdf", 4, 1},
+               {dir_ / "run.csv", linkedLog, 4, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
+    SCOPED_TRACE(c.jobs);
     try {
-      Run(1, 0, -1, c.output.string());
+      Run(c.jobs, c.cancelOnProgress, -1, c.output.string());
       ADD_FAILURE() << "no exception";
     } catch (const EOutputIsInput& e) {
       EXPECT_EQ(e.Message(), Utf8ToCp932("ファイル " + c.named.string() +
@@ -274,9 +281,11 @@ TEST_F(CsvReportFaults, AnOutputThatIsOneOfTheFilesIsRefusedBeforeAnythingIsWrit
     }
   }
   EXPECT_EQ(ReadAll(Input() / "a.pdf"), pdf);
+  EXPECT_EQ(ReadAll(Input() / "b.pdf"), pdf);
   EXPECT_EQ(ReadAll(dir_ / "both.csv"), "old csv");
   EXPECT_EQ(ReadAll(linkedLog), "old log");
   EXPECT_FALSE(fs::exists(Input() / "a.log"));
+  EXPECT_FALSE(fs::exists(Input() / "b.log"));
   EXPECT_FALSE(fs::exists(dir_ / "run.csv"));
 }
 
