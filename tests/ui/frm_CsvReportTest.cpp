@@ -175,6 +175,9 @@ TEST_F(CsvReportDialog, StartsWithSubfoldersTickedAndTheRunButtonDisabled) {
   EXPECT_EQ(dialog_.objectName(), "frmCsvReport");
   EXPECT_EQ(dialog_.windowTitle(), "CSV Report");
   EXPECT_EQ(dialog_.size(), QSize(418, 194));
+  // Of fixed size, so the window manager is offered neither minimize nor maximize.
+  EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
+  EXPECT_FALSE(dialog_.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(test::Child<QCheckBox>(dialog_, "CheckBox1")->isChecked());
   EXPECT_EQ(test::Child<QCheckBox>(dialog_, "CheckBox1")->text(), QString::fromUtf8("サブフォルダも含める"));
   EXPECT_FALSE(test::Child<QToolButton>(dialog_, "SpeedButton3")->isEnabled());

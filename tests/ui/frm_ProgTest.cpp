@@ -73,6 +73,9 @@ TEST_F(Progress, StopButtonAsksForTheStopOncePerPress) {
 TEST_F(Progress, RefusesEveryCloseRequest) {
   prog_.show();
   EXPECT_FALSE(prog_.windowFlags() & Qt::WindowCloseButtonHint);
+  // Of fixed size, so the window manager is offered neither minimize nor maximize.
+  EXPECT_EQ(prog_.minimumSize(), prog_.maximumSize());
+  EXPECT_FALSE(prog_.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(prog_.close());
   QCloseEvent fromWindowManager;
   QApplication::sendEvent(&prog_, &fromWindowManager);
