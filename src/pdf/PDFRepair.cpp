@@ -685,12 +685,8 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
         FFreeObjects.resize(k + 1, false);
         FObjectCount = static_cast<int32_t>(FOffsets.size());
       }
-      if (modern.containers.size() < FOffsets.size()) {
-        ReserveLarge(modern.containers, FOffsets.size());
-        modern.containers.resize(FOffsets.size(), -1);
-      }
       FOffsets[k] = static_cast<int64_t>(index);
-      modern.containers[k] = s;
+      modern.SetContainer(k, s, FOffsets.size());
     }
   }
   // The table changed: object ends and values are worked out again.

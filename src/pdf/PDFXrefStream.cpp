@@ -9,7 +9,6 @@
 
 #include "CodePage932.h"
 #include "Errors.h"
-#include "LargeMemory.h"
 #include "PDFAnalyst.h"
 #include "PDFXrefLimits.h"
 #include "PDFModernState.h"
@@ -138,11 +137,7 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
                  third <= static_cast<uint64_t>(kMaxObjects)) {
         FOffsets[k] = static_cast<int64_t>(third);
         FFreeObjects[k] = false;
-        if (modern.containers.size() < FOffsets.size()) {
-          ReserveLarge(modern.containers, FOffsets.size());
-          modern.containers.resize(FOffsets.size(), -1);
-        }
-        modern.containers[k] = static_cast<int32_t>(second);
+        modern.SetContainer(k, static_cast<int32_t>(second), FOffsets.size());
       } else {
         // Free, or a type no reader knows: the object is null, as a free one is.
         FOffsets[k] = 0;
