@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "PDFAnalyst.h"
-#include "PDFBookMark.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFBookMark.h"
 #include "PdfBuilder.h"
-#include "StringList.h"
+#include "base/StringList.h"
 
 namespace folioscope {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Errors.h"
-#include "PDFAnalyst.h"
+#include "base/Errors.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace {
 

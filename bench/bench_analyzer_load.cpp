@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "PDFAnalyst.h"
-#include "PDFScanner.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFScanner.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "DocumentInformation.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
-#include "PDFBookMark.h"
-#include "PDFScanner.h"
+#include "base/Errors.h"
+#include "pdf/DocumentInformation.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFBookMark.h"
+#include "pdf/PDFScanner.h"
 
 using folioscope::Exception;
 using folioscope::TPDFAnalyst;

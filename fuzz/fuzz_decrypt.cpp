@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "Errors.h"
-#include "PDFDecrypt.h"
-#include "PDFDirectValue.h"
-#include "Stream.h"
+#include "base/Errors.h"
+#include "base/Stream.h"
+#include "pdf/PDFDecrypt.h"
+#include "pdf/PDFDirectValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

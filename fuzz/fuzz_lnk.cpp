@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "m_Link.h"
+#include "platform/m_Link.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "Errors.h"
-#include "PDFDirectValue.h"
-#include "PDFStreamData.h"
-#include "Stream.h"
+#include "base/Errors.h"
+#include "base/Stream.h"
+#include "pdf/PDFDirectValue.h"
+#include "pdf/PDFStreamData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kLimit = 1 << 20;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "PDFCode.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFCode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Generates src/pdf/CodePage932Tables.cpp from glibc's CP932 converter (iconv).
+"""Generates src/base/CodePage932Tables.cpp from glibc's CP932 converter (iconv).
 
-Run once when the tables need regenerating:  python3 tools/gen_cp932.py > src/pdf/CodePage932Tables.cpp
+Run once when the tables need regenerating:  python3 tools/gen_cp932.py > src/base/CodePage932Tables.cpp
 
 Two tables come out:
   * kCp932ToUnicode: for every single byte and every double-byte code (lead 0x81-0x9F or

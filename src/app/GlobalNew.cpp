@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "MemCheck.h"
+#include "app/MemCheck.h"
 
 namespace {
 

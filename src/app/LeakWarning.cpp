@@ -1,4 +1,4 @@
-#include "LeakWarning.h"
+#include "app/LeakWarning.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "CodePage932.h"
-#include "Convert.h"
-#include "MemCheck.h"
-#include "MessageBox.h"
-#include "TestHooks.h"
+#include "app/MemCheck.h"
+#include "app/TestHooks.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "ui/MessageBox.h"
 
 extern char** environ;
 

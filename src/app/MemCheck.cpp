@@ -1,4 +1,4 @@
-#include "MemCheck.h"
+#include "app/MemCheck.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 namespace folioscope {
 

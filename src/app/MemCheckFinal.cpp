@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "LeakWarning.h"
-#include "MemCheck.h"
+#include "app/LeakWarning.h"
+#include "app/MemCheck.h"
 
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* module);
 

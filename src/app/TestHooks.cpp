@@ -1,4 +1,4 @@
-#include "TestHooks.h"
+#include "app/TestHooks.h"
 
 #ifdef FOLIOSCOPE_TEST_HOOKS
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "Convert.h"
-#include "frm_CsvReport.h"
-#include "frm_Main.h"
+#include "base/Convert.h"
+#include "ui/frm_CsvReport.h"
+#include "ui/frm_Main.h"
 
 namespace folioscope {
 namespace {

@@ -18,15 +18,15 @@
 #include <string>
 #include <system_error>
 
-#include "DisplayProbe.h"
-#include "EscapeKeyFilter.h"
-#include "Icons.h"
-#include "LeakWarning.h"
-#include "MemCheck.h"
-#include "TestHooks.h"
-#include "frm_CsvReport.h"
-#include "frm_Main.h"
-#include "frm_Prog.h"
+#include "app/DisplayProbe.h"
+#include "app/LeakWarning.h"
+#include "app/MemCheck.h"
+#include "app/TestHooks.h"
+#include "ui/EscapeKeyFilter.h"
+#include "ui/Icons.h"
+#include "ui/frm_CsvReport.h"
+#include "ui/frm_Main.h"
+#include "ui/frm_Prog.h"
 
 namespace folioscope {
 namespace {

@@ -1,7 +1,7 @@
-#include "CliOutput.h"
+#include "cli/CliOutput.h"
 
-#include "CodePage932.h"
-#include "Errors.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
 
 namespace folioscope::cli {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "Errors.h"
-#include "Stream.h"
-#include "StringList.h"
+#include "base/Errors.h"
+#include "base/ReplacingFile.h"
+#include "base/Stream.h"
+#include "base/StringList.h"
 
 namespace folioscope::cli {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "CsvReport.h"
-#include "PDFAnalyst.h"
+#include "pdf/PDFAnalyst.h"
+#include "report/CsvReport.h"
 
 namespace folioscope::cli {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "CliOutput.h"
-#include "CodePage932.h"
-#include "Commands.h"
-#include "CsvReport.h"
-#include "TerminalProgress.h"
+#include "base/CodePage932.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "cli/TerminalProgress.h"
+#include "report/CsvReport.h"
 
 namespace folioscope::cli {
 namespace {

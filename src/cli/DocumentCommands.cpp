@@ -1,10 +1,11 @@
 // folioscope-cli report and bookmarks: the two listings of the main window for one file.
 #include <string>
 
-#include "CliOutput.h"
-#include "Commands.h"
-#include "DocumentReport.h"
-#include "PDFBookMark.h"
+#include "base/OutputFiles.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "pdf/PDFBookMark.h"
+#include "report/DocumentReport.h"
 
 namespace folioscope::cli {
 

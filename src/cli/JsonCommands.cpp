@@ -4,10 +4,10 @@
 // standard error are those of the text commands.
 #include <string>
 
-#include "CliOutput.h"
-#include "Commands.h"
-#include "DocumentJson.h"
-#include "Errors.h"
+#include "base/Errors.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "report/DocumentJson.h"
 
 namespace folioscope::cli {
 

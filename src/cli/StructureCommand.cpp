@@ -1,10 +1,10 @@
 // folioscope-cli structure: the analyzer's properties, one "Name: value" line each.
 #include <string>
 
-#include "CliOutput.h"
-#include "CodePage932.h"
-#include "Commands.h"
-#include "PDFRect.h"
+#include "base/CodePage932.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "pdf/PDFRect.h"
 
 namespace folioscope::cli {
 namespace {

@@ -1,9 +1,9 @@
-#include "TerminalProgress.h"
+#include "cli/TerminalProgress.h"
 
 #include <atomic>
 #include <csignal>
 
-#include "CliOutput.h"
+#include "cli/CliOutput.h"
 
 namespace folioscope::cli {
 namespace {

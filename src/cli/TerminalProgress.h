@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CsvReport.h"
+#include "report/CsvReport.h"
 
 namespace folioscope::cli {
 

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "CliOutput.h"
-#include "Commands.h"
-#include "Errors.h"
+#include "base/Errors.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "DocumentInformation.h"
+#include "pdf/DocumentInformation.h"
 
 #include <ctime>
 #include <memory>
 #include <new>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PathText.h"
-#include "PDFCode.h"
-#include "PDFScanner.h"
-#include "PDFUnicode.h"
-#include "PDFValue.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "base/PathText.h"
+#include "pdf/PDFCode.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFUnicode.h"
+#include "pdf/PDFValue.h"
 
 namespace folioscope {
 

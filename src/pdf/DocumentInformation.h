@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "PDFAnalyst.h"
-#include "Persistent.h"
+#include "base/Persistent.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
 

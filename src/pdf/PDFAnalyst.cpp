@@ -1,21 +1,21 @@
 // The analyzer of one PDF file: its life cycle (creation, Clear, loading), the checks of the
 // header and the file's end, and the one path by which a format failure leaves it.
-#include "PDFAnalyst.h"
+#include "pdf/PDFAnalyst.h"
 
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "ByteClass.h"
-#include "Cancel.h"
-#include "CodePage932.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "FixedText.h"
-#include "PDFModernState.h"
-#include "PDFScanner.h"
-#include "PDFValueCache.h"
+#include "base/ByteClass.h"
+#include "base/Cancel.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "base/Errors.h"
+#include "base/FixedText.h"
+#include "pdf/PDFModernState.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFValueCache.h"
 
 namespace folioscope {
 

@@ -1,6 +1,22 @@
 // The analyzer of one PDF file (header, classic cross-reference sections and trailers, catalog,
-// page tree) and the reader of one object's bytes it hands out. The token scanner it reads with
-// is in PDFScanner.h, the media-box helpers in PDFRect.h.
+// page tree) and the reader of one object's bytes it hands out.
+//
+// Where is what: TPDFAnalyst is one class whose members are defined by aspect, in files named
+// PDFAnalyst_<aspect>.cpp:
+//   PDFAnalyst.cpp                 opening a file, the header, the order of the whole analysis
+//   PDFAnalyst_Xref.cpp            classic cross-reference tables and trailers, the /Prev chain
+//   PDFAnalyst_XrefStream.cpp      cross-reference streams (modern reading)
+//   PDFAnalyst_Objects.cpp         where object N's bytes are (OpenObject, ContainerOf), object
+//                                  ends, integers, arrays and texts resolved once
+//   PDFAnalyst_ObjectStream.cpp    objects held in object streams and their decryption (modern)
+//   PDFAnalyst_PageTree.cpp        catalog, page tree, page count and first page's media box
+//   PDFAnalyst_Repair.cpp          rebuilding the object table when the file's own one fails
+// Beside it, each needing none of the analyzer: PDFScanner (tokens), PDFRect (media boxes),
+// PDFRepair (the whole-file scan the repair reads), PDFDirectValue (direct values),
+// PDFStreamObject and PDFStreamData (stream dictionaries and decoding), PDFDecrypt (the
+// standard security handler). Above it: PDFValue and PDFUnicode (values and texts of objects),
+// PDFCode (string decoding), DocumentInformation (the information record) and PDFBookMark (the
+// outline). Code page 932 and byte streams are groundwork, in src/base.
 //
 // Keys are compared exactly, letter case included.
 #pragma once
@@ -14,10 +30,10 @@
 #include <string_view>
 #include <vector>
 
-#include "PDFRect.h"
-#include "Persistent.h"
-#include "Stream.h"
-#include "StringList.h"
+#include "base/Persistent.h"
+#include "base/Stream.h"
+#include "base/StringList.h"
+#include "pdf/PDFRect.h"
 
 namespace folioscope {
 
@@ -212,7 +228,7 @@ class TPDFAnalyst : public TPersistent {
   // Helpers of the cross-reference reader. ReadOneXrefSection reads the section at `offset`
   // and its trailer and returns the trailer's /Prev (-1 when it has none).
   int64_t ReadOneXrefSection(int64_t offset);
-  // Modern reading: the cross-reference stream object at `offset` (PDFXrefStream.cpp). As a
+  // Modern reading: the cross-reference stream object at `offset` (PDFAnalyst_XrefStream.cpp). As a
   // section of the chain it decides the entries no newer section listed, takes the trailer's
   // keys from its dictionary and returns its /Prev (-1 when none). As the /XRefStm of a hybrid
   // file's classic section (`hybrid`), it also gives the entries that section marked free,

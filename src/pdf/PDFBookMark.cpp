@@ -1,15 +1,15 @@
-#include "PDFBookMark.h"
+#include "pdf/PDFBookMark.h"
 
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "CodePage932.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "PDFScanner.h"
-#include "PDFValue.h"
-#include "SavedPosition.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "base/Errors.h"
+#include "base/SavedPosition.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFValue.h"
 
 namespace folioscope {
 

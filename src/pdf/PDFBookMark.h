@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "PDFAnalyst.h"
-#include "StringList.h"
+#include "base/StringList.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
 

@@ -1,11 +1,11 @@
-#include "PDFCode.h"
+#include "pdf/PDFCode.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 namespace folioscope {
 

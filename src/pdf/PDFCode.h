@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 

@@ -6,7 +6,7 @@
 // libcrypto is loaded the first time a file needs it, not linked: most runs never meet an
 // encrypted file, and mapping and relocating the library would cost every process start a few
 // milliseconds (a batch run over an empty folder took twice as long with it linked).
-#include "PDFDecrypt.h"
+#include "pdf/PDFDecrypt.h"
 
 #include <dlfcn.h>
 #include <openssl/evp.h>
@@ -16,8 +16,8 @@
 #include <array>
 #include <memory>
 
-#include "CodePage932.h"
-#include "Errors.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
 
 namespace folioscope {
 

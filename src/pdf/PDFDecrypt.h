@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "PDFDirectValue.h"
+#include "pdf/PDFDirectValue.h"
 
 namespace folioscope {
 

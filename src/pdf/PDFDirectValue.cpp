@@ -1,6 +1,6 @@
 // The direct value reader: a small lexer over the stream and an explicit stack of the arrays
 // and dictionaries still open, so that no nesting depth can exhaust the call stack.
-#include "PDFDirectValue.h"
+#include "pdf/PDFDirectValue.h"
 
 
 namespace folioscope {

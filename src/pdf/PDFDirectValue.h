@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 

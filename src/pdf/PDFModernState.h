@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "Errors.h"
-#include "LargeMemory.h"
-#include "PDFAnalyst.h"
-#include "PDFDecrypt.h"
-#include "PDFDirectValue.h"
+#include "base/Errors.h"
+#include "base/LargeMemory.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFDecrypt.h"
+#include "pdf/PDFDirectValue.h"
 
 namespace folioscope {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "ByteClass.h"
-#include "PDFRect.h"
+#include "base/ByteClass.h"
+#include "pdf/PDFRect.h"
 
 namespace folioscope {
 

@@ -5,8 +5,7 @@
 // a comment, a dictionary, a name or one of the keywords it looks for. Each byte is read once,
 // apart from the few bytes looked at again around a keyword, so the time is linear in the
 // file's size.
-#include "PDFRepair.h"
-#include "PDFModernState.h"
+#include "pdf/PDFRepair.h"
 
 #include <algorithm>
 #include <array>
@@ -16,14 +15,11 @@
 #include <string_view>
 #include <utility>
 
-#include "ByteClass.h"
-#include "CodePage932.h"
-#include "Errors.h"
-#include "LargeMemory.h"
-#include "PDFAnalyst.h"
-#include "PDFScanner.h"
-#include "PDFStreamObject.h"
-#include "PDFValueCache.h"
+#include "base/ByteClass.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
 
@@ -32,7 +28,7 @@ using namespace std::string_view_literals;
 namespace {
 
 // The PDF Reference's limits on object numbers and generations (appendix C).
-constexpr int64_t kMaxObjectNumber = 8388606;
+constexpr int64_t kMaxObjectNumber = kMaxObjects - 1;
 constexpr int64_t kMaxGeneration = 65535;
 // Names longer than this are none the scan looks for; they are read to their end but not kept.
 constexpr size_t kNameLimit = 16;
@@ -607,90 +603,5 @@ TRepairScan RepairScanner::Run() {
 }  // namespace
 
 TRepairScan RepairScan(TStream& stream) { return RepairScanner(stream).Run(); }
-
-// ---- the analyzer's use of the scan ----
-
-void TPDFAnalyst::CheckObjectPlaces() {
-  for (const int32_t n : {FInfoID, FOutlinesID}) {
-    if (IsObjectInUse(n) && !IsInLockedObjectStream(n)) OpenCheckedObject(n);
-  }
-}
-
-void TPDFAnalyst::RepairDocument() {
-  // What the failed reading found is forgotten; the header's version stays.
-  FOffsets.clear();
-  FFreeObjects.clear();
-  FXrefPositions.Clear();
-  FEncrypted = FWebOptimized = FTagged = false;
-  FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
-  FFirstPageID = FFirstPagesID = FOutlinesID = -1;
-  FMediaBox = TPDFRect{};
-  FModernState = std::make_unique<TModernState>();
-  // Values read through the old table may come from the wrong bytes: ForgetObjectPlaces
-  // below drops them with the object ends.
-  TRepairScan scan = RepairScan(*FStream);
-  ReserveLarge(FOffsets, scan.Offsets.size());
-  FOffsets.assign(scan.Offsets.begin(), scan.Offsets.end());
-  ForgetObjectPlaces();
-  FFreeObjects.assign(FOffsets.size(), false);
-  FObjectCount = static_cast<int32_t>(FOffsets.size());
-  FRepaired = true;
-  FEncrypted = scan.Encrypted;
-  TakeRepairedTrailer(scan);
-  AddObjectStreamContents(scan);
-
-  // The trailer's /Root when it names an object that was found, otherwise the last catalog;
-  // with neither, the file gets the broken-file message of the header checks.
-  FRootID = IsObjectInUse(scan.RootID) ? scan.RootID : scan.CatalogID;
-  if (!IsObjectInUse(FRootID)) RaiseAnalysisError(Utf8ToCp932("このファイルは壊れています"));
-  FInfoID = scan.InfoID;
-  ReadDocumentStructure();
-}
-
-void TPDFAnalyst::TakeRepairedTrailer(const TRepairScan& scan) {
-  // The trailer's /Encrypt and /ID, for the decryption of object streams.
-  if (!scan.Encrypted || scan.TrailerPosition < 0) return;
-  TDirectValue trailer;
-  if (scan.TrailerStreamID != -1) {
-    TStreamObject object;
-    const auto noLength = [](const TDirectValue&) -> std::optional<int64_t> { return std::nullopt; };
-    if (!ReadStreamObject(*FStream, scan.TrailerPosition, noLength, object)) return;
-    trailer = std::move(object.Dictionary);
-  } else {
-    FStream->SetPosition(scan.TrailerPosition);
-    if (!ReadDirectValue(*FStream, trailer)) return;
-  }
-  FModernState->TakeEncryption(trailer);
-}
-
-void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
-  // Objects held in the object streams found: a header in the file wins over a copy in a
-  // stream, and of two streams that hold one number the later in the file wins, as an
-  // incremental update has it. A stream that cannot be read gives nothing.
-  TModernState& modern = *FModernState;
-  for (const int32_t s : scan.ObjectStreams) {
-    std::shared_ptr<const TDecodedObjectStream> decoded;
-    try {
-      decoded = DecodeObjectStream(s);
-    } catch (const Exception&) {
-      continue;
-    }
-    for (size_t index = 0; index < decoded->places.size(); ++index) {
-      const int32_t n = decoded->places[index].first;
-      if (n == s || n > kMaxObjectNumber) continue;
-      const auto k = static_cast<size_t>(n);
-      if (k < FOffsets.size() && FOffsets[k] != -1 && ContainerOf(n) == -1) continue;
-      if (k >= FOffsets.size()) {
-        FOffsets.resize(k + 1, -1);
-        FFreeObjects.resize(k + 1, false);
-        FObjectCount = static_cast<int32_t>(FOffsets.size());
-      }
-      FOffsets[k] = static_cast<int64_t>(index);
-      modern.SetContainer(k, s, FOffsets.size());
-    }
-  }
-  // The table changed: object ends and values are worked out again.
-  ForgetObjectPlaces();
-}
 
 }  // namespace folioscope

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 

@@ -2,9 +2,9 @@
 // state; every push-back is a reposition one byte back.
 #include <string>
 
-#include "ByteClass.h"
-#include "Errors.h"
-#include "PDFScanner.h"
+#include "base/ByteClass.h"
+#include "base/Errors.h"
+#include "pdf/PDFScanner.h"
 
 namespace folioscope {
 

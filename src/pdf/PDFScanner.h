@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 

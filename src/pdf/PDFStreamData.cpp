@@ -1,6 +1,6 @@
 // Stream data decoding: zlib's inflate into a buffer that grows only as far as the data really
 // goes and never past the caller's limit, then the predictor undone in place.
-#include "PDFStreamData.h"
+#include "pdf/PDFStreamData.h"
 
 #include <zlib.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <limits>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "LargeMemory.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "base/LargeMemory.h"
 
 namespace folioscope {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PDFDirectValue.h"
+#include "pdf/PDFDirectValue.h"
 
 namespace folioscope {
 

@@ -1,5 +1,5 @@
 // Reading one indirect stream object: header, dictionary, raw data.
-#include "PDFStreamObject.h"
+#include "pdf/PDFStreamObject.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "PDFDirectValue.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFDirectValue.h"
 
 namespace folioscope {
 

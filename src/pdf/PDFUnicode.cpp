@@ -1,11 +1,11 @@
-#include "PDFUnicode.h"
+#include "pdf/PDFUnicode.h"
 
 #include <cstdint>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PDFScanner.h"
-#include "PDFValue.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFValue.h"
 
 namespace folioscope {
 

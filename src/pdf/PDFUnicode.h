@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "PDFAnalyst.h"
-#include "PDFCode.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFCode.h"
 
 namespace folioscope {
 

@@ -1,9 +1,9 @@
 // The readers of PDFValue.h that look ahead or follow a reference: each keeps a read error to
 // itself.
-#include "PDFValue.h"
+#include "pdf/PDFValue.h"
 
-#include "Errors.h"
-#include "PDFScanner.h"
+#include "base/Errors.h"
+#include "pdf/PDFScanner.h"
 
 namespace folioscope {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "Convert.h"
-#include "PDFAnalyst.h"
-#include "PDFCode.h"
-#include "PDFScanner.h"
-#include "Stream.h"
+#include "base/Convert.h"
+#include "base/Stream.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFCode.h"
+#include "pdf/PDFScanner.h"
 
 namespace folioscope {
 

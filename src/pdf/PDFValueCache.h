@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PDFAnalyst.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
 

@@ -1,7 +1,7 @@
 // The INI file through SimpleIni in its byte mode: section and key names compare ignoring ASCII
 // case (CSimpleIniA), and no character conversion happens, so code page 932 bytes pass through.
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #define SI_NO_CONVERSION
 // Debian's header keeps the template bodies behind this switch; we instantiate them here.
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "Convert.h"
-#include "PathText.h"
+#include "base/Convert.h"
+#include "base/PathText.h"
 
 namespace folioscope {
 

@@ -2,7 +2,7 @@
 // order: the target's ID list (a 16-bit size), LinkInfo (a 32-bit size that includes itself),
 // up to five strings (a 16-bit count of characters, two bytes each when the link is Unicode),
 // then extra data blocks (a 32-bit size that includes itself; below 4 ends the list).
-#include "LinkLayout.h"
+#include "platform/LinkLayout.h"
 
 namespace folioscope {
 

@@ -2,7 +2,7 @@
 // here the target's local path and its path relative to the link are both turned into native
 // paths, and the first that exists is taken.
 
-#include "m_Link.h"
+#include "platform/m_Link.h"
 
 #include <liblnk.h>
 
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "LinkLayout.h"
-#include "PathText.h"
+#include "base/PathText.h"
+#include "platform/LinkLayout.h"
 
 namespace folioscope {
 

@@ -1,6 +1,6 @@
 // The batch run: search, analysis of each file into one CSV line, and the CSV file and its log.
 
-#include "CsvReport.h"
+#include "report/CsvReport.h"
 
 #include <sched.h>
 
@@ -15,18 +15,20 @@
 #include <thread>
 #include <vector>
 
-#include "Cancel.h"
-#include "CodePage932.h"
-#include "Errors.h"
-#include "DocumentInformation.h"
-#include "DocumentJson.h"
-#include "PDFAnalyst.h"
-#include "PDFBookMark.h"
-#include "PDFRect.h"
-#include "PathText.h"
-#include "Regional.h"
-#include "ReportTexts.h"
-#include "Stream.h"
+#include "base/Cancel.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "base/OutputFiles.h"
+#include "base/PathText.h"
+#include "base/ReplacingFile.h"
+#include "base/Stream.h"
+#include "pdf/DocumentInformation.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFBookMark.h"
+#include "pdf/PDFRect.h"
+#include "report/DocumentJson.h"
+#include "report/Regional.h"
+#include "report/ReportTexts.h"
 
 namespace folioscope {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "StringList.h"
+#include "base/StringList.h"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "DocumentJson.h"
+#include "report/DocumentJson.h"
 
 #include <charconv>
 #include <cstdint>
@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "CodePage932.h"
-#include "DocumentInformation.h"
-#include "PDFBookMark.h"
-#include "PDFRect.h"
-#include "PDFUnicode.h"
-#include "ReportTexts.h"
+#include "base/CodePage932.h"
+#include "pdf/DocumentInformation.h"
+#include "pdf/PDFBookMark.h"
+#include "pdf/PDFRect.h"
+#include "pdf/PDFUnicode.h"
+#include "report/ReportTexts.h"
 
 namespace folioscope {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "PDFAnalyst.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
 

@@ -1,14 +1,14 @@
-#include "DocumentReport.h"
+#include "report/DocumentReport.h"
 
 #include <array>
 #include <string_view>
 
-#include "CodePage932.h"
-#include "DocumentInformation.h"
-#include "PDFBookMark.h"
-#include "PDFRect.h"
-#include "Regional.h"
-#include "ReportTexts.h"
+#include "base/CodePage932.h"
+#include "pdf/DocumentInformation.h"
+#include "pdf/PDFBookMark.h"
+#include "pdf/PDFRect.h"
+#include "report/Regional.h"
+#include "report/ReportTexts.h"
 
 namespace folioscope {
 

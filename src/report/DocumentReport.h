@@ -1,8 +1,8 @@
 // The document report of one analyzed PDF file: fifteen labelled lines and the bookmark listing.
 #pragma once
 
-#include "PDFAnalyst.h"
-#include "StringList.h"
+#include "base/StringList.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
 

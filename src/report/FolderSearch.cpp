@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "ByteClass.h"
-#include "CsvReport.h"
-#include "PathText.h"
+#include "base/ByteClass.h"
+#include "base/PathText.h"
+#include "report/CsvReport.h"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "Regional.h"
+#include "report/Regional.h"
 
 #include <chrono>
 #include <cstdio>

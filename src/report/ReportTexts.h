@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "PDFRect.h"
+#include "pdf/PDFRect.h"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "CsvReportGlyphs.h"
+#include "ui/CsvReportGlyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

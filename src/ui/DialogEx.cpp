@@ -1,4 +1,4 @@
-#include "DialogEx.h"
+#include "ui/DialogEx.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "UiText.h"
+#include "ui/UiText.h"
 
 namespace folioscope {
 namespace {

@@ -1,9 +1,9 @@
-#include "ErrorHandler.h"
+#include "ui/ErrorHandler.h"
 
 #include <QApplication>
 
-#include "Errors.h"
-#include "MessageBox.h"
+#include "base/Errors.h"
+#include "ui/MessageBox.h"
 
 namespace folioscope {
 

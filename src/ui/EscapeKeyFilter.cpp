@@ -1,4 +1,4 @@
-#include "EscapeKeyFilter.h"
+#include "ui/EscapeKeyFilter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
-#include "UiText.h"
+#include "ui/UiText.h"
 
 namespace folioscope {
 namespace {

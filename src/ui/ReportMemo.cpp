@@ -1,9 +1,9 @@
-#include "ReportMemo.h"
+#include "ui/ReportMemo.h"
 
 #include <QFont>
 #include <QStringList>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 namespace folioscope {
 namespace {

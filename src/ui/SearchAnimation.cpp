@@ -1,4 +1,4 @@
-#include "SearchAnimation.h"
+#include "ui/SearchAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>

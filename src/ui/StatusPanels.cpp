@@ -1,10 +1,10 @@
-#include "StatusPanels.h"
+#include "ui/StatusPanels.h"
 
 #include <QLabel>
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 namespace folioscope {
 namespace {

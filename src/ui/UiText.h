@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 namespace folioscope {
 

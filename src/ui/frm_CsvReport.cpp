@@ -1,4 +1,4 @@
-#include "frm_CsvReport.h"
+#include "ui/frm_CsvReport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,17 +13,17 @@
 #include <string_view>
 #include <utility>
 
-#include "CentreOnScreen.h"
-#include "CodePage932.h"
-#include "CsvReport.h"
-#include "CsvReportGlyphs.h"
-#include "DialogEx.h"
-#include "DialogFont.h"
-#include "ErrorHandler.h"
-#include "EscapeKeyFilter.h"
-#include "UiText.h"
-#include "frm_Main.h"
-#include "frm_Prog.h"
+#include "base/CodePage932.h"
+#include "report/CsvReport.h"
+#include "ui/CentreOnScreen.h"
+#include "ui/CsvReportGlyphs.h"
+#include "ui/DialogEx.h"
+#include "ui/DialogFont.h"
+#include "ui/ErrorHandler.h"
+#include "ui/EscapeKeyFilter.h"
+#include "ui/UiText.h"
+#include "ui/frm_Main.h"
+#include "ui/frm_Prog.h"
 
 namespace folioscope {
 namespace {

@@ -1,5 +1,5 @@
 
-#include "frm_Main.h"
+#include "ui/frm_Main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,21 +22,23 @@
 #include <string_view>
 #include <system_error>
 
-#include "AppPaths.h"
-#include "CodePage932.h"
-#include "Convert.h"
-#include "DialogEx.h"
-#include "DocumentReport.h"
-#include "ErrorHandler.h"
-#include "IniFile.h"
-#include "MessageBox.h"
-#include "PathText.h"
-#include "ReportMemo.h"
-#include "ReportTexts.h"
-#include "StatusPanels.h"
-#include "Stream.h"
-#include "UiText.h"
-#include "m_Link.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "base/OutputFiles.h"
+#include "base/PathText.h"
+#include "base/ReplacingFile.h"
+#include "base/Stream.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/m_Link.h"
+#include "report/DocumentReport.h"
+#include "report/ReportTexts.h"
+#include "ui/DialogEx.h"
+#include "ui/ErrorHandler.h"
+#include "ui/MessageBox.h"
+#include "ui/ReportMemo.h"
+#include "ui/StatusPanels.h"
+#include "ui/UiText.h"
 
 namespace folioscope {
 namespace {

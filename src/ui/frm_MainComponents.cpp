@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <string_view>
 
-#include "Icons.h"
-#include "ReportMemo.h"
-#include "StatusPanels.h"
-#include "UiText.h"
-#include "frm_Main.h"
+#include "ui/Icons.h"
+#include "ui/ReportMemo.h"
+#include "ui/StatusPanels.h"
+#include "ui/UiText.h"
+#include "ui/frm_Main.h"
 
 namespace folioscope {
 namespace {

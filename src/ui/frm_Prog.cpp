@@ -1,4 +1,4 @@
-#include "frm_Prog.h"
+#include "ui/frm_Prog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <string_view>
 
-#include "CentreOnScreen.h"
-#include "DialogFont.h"
-#include "EscapeKeyFilter.h"
-#include "SearchAnimation.h"
-#include "UiText.h"
+#include "ui/CentreOnScreen.h"
+#include "ui/DialogFont.h"
+#include "ui/EscapeKeyFilter.h"
+#include "ui/SearchAnimation.h"
+#include "ui/UiText.h"
 
 namespace folioscope {
 namespace {

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <string>
 
-#include "CsvReport.h"
+#include "report/CsvReport.h"
 
 class QLabel;
 class QProgressBar;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "MemCheck.h"
+#include "app/MemCheck.h"
 
 namespace folioscope {
 namespace {

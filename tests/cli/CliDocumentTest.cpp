@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CliRunner.h"
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 #include "PdfBuilder.h"
 
 namespace folioscope::test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 #include "PdfBuilder.h"
 
 namespace folioscope::test {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "AnalystTestSupport.h"
-#include "Cancel.h"
-#include "DocumentInformation.h"
-#include "PDFBookMark.h"
+#include "base/Cancel.h"
+#include "pdf/DocumentInformation.h"
+#include "pdf/PDFBookMark.h"
 
 namespace folioscope::test {
 namespace {

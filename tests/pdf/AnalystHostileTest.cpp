@@ -5,12 +5,12 @@
 #include <string>
 
 #include "AnalystTestSupport.h"
-#include "DocumentInformation.h"
+#include "pdf/DocumentInformation.h"
 #include "HostileFixtures.h"
-#include "PDFBookMark.h"
-#include "PDFCode.h"
-#include "PDFRect.h"
-#include "PDFScanner.h"
+#include "pdf/PDFBookMark.h"
+#include "pdf/PDFCode.h"
+#include "pdf/PDFRect.h"
+#include "pdf/PDFScanner.h"
 
 namespace folioscope {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AnalystTestSupport.h"
-#include "PDFRect.h"
+#include "pdf/PDFRect.h"
 #include "PdfBuilder.h"
 
 namespace folioscope {

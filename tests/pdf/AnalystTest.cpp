@@ -3,7 +3,7 @@
 #include <string>
 
 #include "AnalystTestSupport.h"
-#include "PDFRect.h"
+#include "pdf/PDFRect.h"
 
 namespace folioscope {
 namespace {

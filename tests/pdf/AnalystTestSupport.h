@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "pdf/PDFAnalyst.h"
 #include "PdfBuilder.h"
 
 namespace folioscope::test {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "Errors.h"
-#include "PDFAnalyst.h"
+#include "base/Errors.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
 namespace {

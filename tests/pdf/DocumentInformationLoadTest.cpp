@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "DocumentInformation.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
+#include "base/Errors.h"
+#include "pdf/DocumentInformation.h"
+#include "pdf/PDFAnalyst.h"
 #include "PdfBuilder.h"
 
 namespace folioscope {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "DocumentInformation.h"
+#include "pdf/DocumentInformation.h"
 
 namespace folioscope {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Errors.h"
-#include "PDFBookMark.h"
+#include "base/Errors.h"
+#include "pdf/PDFBookMark.h"
 #include "PDFBookMarkTestSupport.h"
 
 namespace folioscope {

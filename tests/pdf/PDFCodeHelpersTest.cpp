@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "PDFCode.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFCode.h"
 
 namespace folioscope {
 namespace {

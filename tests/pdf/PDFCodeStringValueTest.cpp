@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Errors.h"
-#include "PDFCode.h"
-#include "Stream.h"
+#include "base/Errors.h"
+#include "base/Stream.h"
+#include "pdf/PDFCode.h"
 
 namespace folioscope {
 namespace {

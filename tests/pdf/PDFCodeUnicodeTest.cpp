@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "PDFCode.h"
-#include "PDFUnicode.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFCode.h"
+#include "pdf/PDFUnicode.h"
 
 namespace folioscope {
 namespace {

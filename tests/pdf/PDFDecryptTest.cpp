@@ -6,12 +6,12 @@
 #include <regex>
 #include <string>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PDFDecrypt.h"
-#include "PDFDirectValue.h"
-#include "PDFStreamData.h"
-#include "Stream.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "base/Stream.h"
+#include "pdf/PDFDecrypt.h"
+#include "pdf/PDFDirectValue.h"
+#include "pdf/PDFStreamData.h"
 
 namespace folioscope {
 namespace {

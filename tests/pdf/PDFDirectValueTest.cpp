@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "PDFDirectValue.h"
-#include "Stream.h"
+#include "base/Stream.h"
+#include "pdf/PDFDirectValue.h"
 
 namespace folioscope {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PDFDirectValue.h"
-#include "PDFStreamData.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "pdf/PDFDirectValue.h"
+#include "pdf/PDFStreamData.h"
 #include "PdfBuilder.h"
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "PDFDirectValue.h"
-#include "PDFStreamData.h"
+#include "pdf/PDFDirectValue.h"
+#include "pdf/PDFStreamData.h"
 #include "PdfBuilder.h"
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 namespace {

@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "PDFRepair.h"
+#include "pdf/PDFRepair.h"
 #include "RepairCases.h"
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 namespace {

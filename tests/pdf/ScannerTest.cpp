@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Errors.h"
-#include "PDFRect.h"
-#include "PDFScanner.h"
-#include "Stream.h"
+#include "base/Errors.h"
+#include "base/Stream.h"
+#include "pdf/PDFRect.h"
+#include "pdf/PDFScanner.h"
 
 namespace folioscope {
 namespace {

@@ -1,7 +1,7 @@
 // Where the program's own files are found: the settings file of a portable and of an installed
 // copy, in a folder the process may and may not write, and the documents beside the executable
 // or in the installed documentation folder.
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 #include "PdfBuilder.h"
 
 namespace folioscope {

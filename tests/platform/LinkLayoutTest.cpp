@@ -1,4 +1,4 @@
-#include "LinkLayout.h"
+#include "platform/LinkLayout.h"
 
 #include <gtest/gtest.h>
 

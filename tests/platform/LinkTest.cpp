@@ -1,11 +1,11 @@
-#include "m_Link.h"
+#include "platform/m_Link.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 #include "LinkBuilder.h"
 #include "PdfBuilder.h"
 

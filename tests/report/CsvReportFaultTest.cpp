@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "CodePage932.h"
-#include "CsvReport.h"
-#include "Errors.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "report/CsvReport.h"
 #include "PdfBuilder.h"
 #include "RecordingProgress.h"
 #include "ReportFixtures.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "CsvReport.h"
+#include "base/CodePage932.h"
+#include "report/CsvReport.h"
 #include "JsonTestSupport.h"
 #include "PdfBuilder.h"
-#include "Regional.h"
+#include "report/Regional.h"
 #include "RecordingProgress.h"
 #include "ReportFixtures.h"
 

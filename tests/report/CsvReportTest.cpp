@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "CsvReport.h"
-#include "Errors.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "report/CsvReport.h"
 #include "PdfBuilder.h"
 #include "RecordingProgress.h"
 #include "ReportFixtures.h"

@@ -1,7 +1,7 @@
 // The JSON documents of a file against the text the program shows for the same file: every
 // field of the report, the structure and the outline agrees with its line, texts decoded to
 // Unicode where the display text has "?", and the output stays valid JSON for any input.
-#include "DocumentJson.h"
+#include "report/DocumentJson.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "DocumentReport.h"
+#include "base/CodePage932.h"
+#include "report/DocumentReport.h"
 #include "JsonTestSupport.h"
-#include "PDFBookMark.h"
-#include "PDFCode.h"
-#include "PDFRect.h"
+#include "pdf/PDFBookMark.h"
+#include "pdf/PDFCode.h"
+#include "pdf/PDFRect.h"
 #include "PdfBuilder.h"
-#include "Regional.h"
+#include "report/Regional.h"
 #include "ReportFixtures.h"
 
 namespace folioscope {

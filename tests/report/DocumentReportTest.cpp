@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "DocumentReport.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "pdf/PDFAnalyst.h"
+#include "report/DocumentReport.h"
 #include "PdfBuilder.h"
 #include "ReportFixtures.h"
 

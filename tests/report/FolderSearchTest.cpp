@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CsvReport.h"
+#include "report/CsvReport.h"
 #include "PdfBuilder.h"
 #include "RecordingProgress.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "PDFCode.h"
+#include "base/CodePage932.h"
+#include "pdf/PDFCode.h"
 
 namespace folioscope::test {
 

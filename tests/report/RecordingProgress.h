@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "CsvReport.h"
+#include "base/CodePage932.h"
+#include "report/CsvReport.h"
 
 namespace folioscope::test {
 

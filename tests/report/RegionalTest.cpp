@@ -5,7 +5,7 @@
 #include <limits>
 #include <thread>
 
-#include "Regional.h"
+#include "report/Regional.h"
 
 namespace folioscope {
 namespace {

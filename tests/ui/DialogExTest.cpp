@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "CodePage932.h"
-#include "DialogEx.h"
+#include "base/CodePage932.h"
+#include "ui/DialogEx.h"
 #include "frm_MainTestSupport.h"
 
 namespace folioscope {

@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "CodePage932.h"
-#include "DialogEx.h"
-#include "ErrorHandler.h"
-#include "Errors.h"
-#include "EscapeKeyFilter.h"
-#include "frm_CsvReport.h"
-#include "frm_Main.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "ui/DialogEx.h"
+#include "ui/ErrorHandler.h"
+#include "ui/EscapeKeyFilter.h"
+#include "ui/frm_CsvReport.h"
+#include "ui/frm_Main.h"
 #include "frm_MainTestSupport.h"
-#include "frm_Prog.h"
+#include "ui/frm_Prog.h"
 
 namespace folioscope {
 namespace {

@@ -17,16 +17,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "AppPaths.h"
-#include "CodePage932.h"
-#include "DialogEx.h"
-#include "DocumentReport.h"
-#include "ErrorHandler.h"
-#include "Errors.h"
-#include "IniFile.h"
-#include "ReportMemo.h"
-#include "StatusPanels.h"
-#include "frm_Main.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "report/DocumentReport.h"
+#include "ui/DialogEx.h"
+#include "ui/ErrorHandler.h"
+#include "ui/ReportMemo.h"
+#include "ui/StatusPanels.h"
+#include "ui/frm_Main.h"
 #include "frm_MainTestSupport.h"
 
 namespace folioscope {

@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
-#include "CodePage932.h"
-#include "ErrorHandler.h"
-#include "Errors.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "ui/ErrorHandler.h"
 #include "frm_MainTestSupport.h"
 
 namespace folioscope {

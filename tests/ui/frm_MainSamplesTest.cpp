@@ -9,10 +9,10 @@
 #include <iterator>
 
 #include "../../tools/make_samples.h"
-#include "CodePage932.h"
-#include "ReportMemo.h"
-#include "StatusPanels.h"
-#include "frm_Main.h"
+#include "base/CodePage932.h"
+#include "ui/ReportMemo.h"
+#include "ui/StatusPanels.h"
+#include "ui/frm_Main.h"
 #include "frm_MainTestSupport.h"
 
 namespace folioscope {

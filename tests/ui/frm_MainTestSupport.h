@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "DialogEx.h"
-#include "MessageBox.h"
+#include "ui/DialogEx.h"
+#include "ui/MessageBox.h"
 #include "PdfBuilder.h"
 
 namespace folioscope::test {

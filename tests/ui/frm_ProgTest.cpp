@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "CodePage932.h"
-#include "EscapeKeyFilter.h"
-#include "SearchAnimation.h"
+#include "base/CodePage932.h"
+#include "ui/EscapeKeyFilter.h"
+#include "ui/SearchAnimation.h"
 #include "frm_MainTestSupport.h"
-#include "frm_Prog.h"
+#include "ui/frm_Prog.h"
 
 namespace folioscope {
 namespace {

@@ -5,15 +5,15 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "CodePage932.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "FixedText.h"
-#include "LargeMemory.h"
-#include "PDFAnalyst.h"
-#include "PDFScanner.h"
-#include "PDFXrefLimits.h"
-#include "PDFModernState.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "base/Errors.h"
+#include "base/FixedText.h"
+#include "base/LargeMemory.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFModernState.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
 

@@ -1,6 +1,6 @@
-#include "PathText.h"
+#include "base/PathText.h"
 
-#include "ByteClass.h"
+#include "base/ByteClass.h"
 
 namespace folioscope {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "Cancel.h"
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
-#include "PDFModernState.h"
-#include "PDFStreamData.h"
-#include "PDFStreamObject.h"
-#include "PDFXrefLimits.h"
-#include "SavedPosition.h"
+#include "base/Cancel.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "base/SavedPosition.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFModernState.h"
+#include "pdf/PDFStreamData.h"
+#include "pdf/PDFStreamObject.h"
+#include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
 

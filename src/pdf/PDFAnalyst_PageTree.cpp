@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePage932.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
-#include "PDFRect.h"
-#include "PDFScanner.h"
-#include "PDFValueCache.h"
-#include "PDFXrefLimits.h"
-#include "SavedPosition.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "base/Errors.h"
+#include "base/SavedPosition.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFRect.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFValueCache.h"
+#include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
 

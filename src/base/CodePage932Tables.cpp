@@ -52,7 +52,7 @@
 // FA4B->8755 FA4C->8756 FA4D->8757 FA4E->8758 FA4F->8759 FA50->875A FA51->875B FA52->875C
 // FA53->875D FA54->81CA FA58->878A FA59->8782 FA5A->8784 FA5B->81E6
 
-#include "CodePage932Tables.h"
+#include "base/CodePage932Tables.h"
 
 namespace folioscope::cp932 {
 

@@ -1,8 +1,9 @@
-#include "StringList.h"
+#include "base/StringList.h"
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "Stream.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "base/ReplacingFile.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 

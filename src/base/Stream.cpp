@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "base/Stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Cancel.h"
-#include "CodePage932.h"
-#include "Errors.h"
+#include "base/Cancel.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
 
 namespace folioscope {
 
@@ -211,173 +211,11 @@ void TMemoryStream::Write(const void* buffer, size_t count) {
   SetWindow(data_.data(), data_.size(), 0, end);
 }
 
-// ---- files ----
-
-namespace {
-
-constexpr size_t kWriteBufferSize = 64 * 1024;
-
-// Writes all of `bytes`; false on any failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return path.substr(0, slash + 1);
-}
-
-}  // namespace
-
-TReplacingFile::TReplacingFile(std::string path) : path_(std::move(path)), target_(path_) {
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link leads to, and keep the link.
-    if (char* resolved = ::realpath(path_.c_str(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
-    }
-  }
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    // A device or a FIFO cannot be replaced by renaming; it is what the user asked to write to.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw EFCreateError(path_);
-    return;
-  }
-  // A name of our own beside the target; created exclusively, with the permissions a new file
-  // gets (or the replaced file's own), so the rename changes nothing but the content.
-  const size_t slash = target_.rfind('/');
-  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  const std::string folder = FolderOf(target_);
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = folder + "." + name + "." + std::to_string(::getpid()) + "-" +
-            std::to_string(counter.fetch_add(1)) + ".tmp";
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    temp_.clear();
-    throw EFCreateError(path_);
-  }
-  if (exists && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
-}
-
-TReplacingFile::~TReplacingFile() { Discard(); }
-
-void TReplacingFile::Discard() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-}
-
-void TReplacingFile::Flush() {
-  if (buffer_.empty()) return;
-  if (fd_ < 0 || !WriteAll(fd_, buffer_)) {
-    Discard();
-    throw EFCreateError(path_);
-  }
-  buffer_.clear();
-}
-
-void TReplacingFile::Write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) {
-    Flush();
-    if (bytes.size() >= kWriteBufferSize) {
-      if (fd_ < 0 || !WriteAll(fd_, bytes)) {
-        Discard();
-        throw EFCreateError(path_);
-      }
-      return;
-    }
-  }
-  buffer_.append(bytes);
-}
-
-void TReplacingFile::Commit() {
-  Flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (fd < 0 || ::close(fd) != 0) {
-    Discard();
-    throw EFCreateError(path_);
-  }
-  if (temp_.empty()) return;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    Discard();
-    throw EFCreateError(path_);
-  }
-  temp_.clear();
-}
-
-void SaveBytesToFile(const std::string& path, std::string_view bytes) {
-  TReplacingFile file(path);
-  file.Write(bytes);
-  file.Commit();
-}
-
 bool GetFileId(const std::string& path, TFileId& id) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
-}
-
-void CheckNotAnInput(const std::string& outputPath, const std::vector<std::string>& inputs) {
-  CheckNotAnInput(std::vector<std::string>{outputPath}, inputs);
-}
-
-void CheckNotAnInput(const std::vector<std::string>& outputPaths,
-                     const std::vector<std::string>& inputs) {
-  // Examining a file costs a path lookup in the system; a batch run has thousands of inputs
-  // and two outputs, so each input is looked up once and compared with every output.
-  TOutputFiles outputs(outputPaths);
-  if (!outputs.AnyExists()) return;
-  for (const std::string& input : inputs) {
-    outputs.NoteInput(input);
-    if (outputs.FirstFound() == 0) break;
-  }
-  outputs.Check();
-}
-
-TOutputFiles::TOutputFiles(const std::vector<std::string>& paths)
-    : paths_(paths), first_(paths.size()) {
-  for (size_t i = 0; i < paths_.size(); ++i) {
-    TFileId id;
-    if (GetFileId(paths_[i], id)) existing_.emplace_back(id, i);
-  }
-}
-
-void TOutputFiles::NoteInput(const TFileId& input) {
-  for (const auto& [output, index] : existing_) {
-    if (input == output) first_ = std::min(first_, index);
-  }
-}
-
-void TOutputFiles::NoteInput(const std::string& inputPath) {
-  TFileId id;
-  if (AnyExists() && GetFileId(inputPath, id)) NoteInput(id);
-}
-
-std::optional<size_t> TOutputFiles::FirstFound() const {
-  if (first_ < paths_.size()) return first_;
-  return std::nullopt;
-}
-
-void TOutputFiles::Check() const {
-  if (first_ < paths_.size()) throw EOutputIsInput(paths_[first_]);
 }
 
 }  // namespace folioscope

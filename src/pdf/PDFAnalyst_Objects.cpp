@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "Cancel.h"
-#include "CodePage932.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "LargeMemory.h"
-#include "PDFAnalyst.h"
-#include "PDFScanner.h"
-#include "PDFValueCache.h"
-#include "SavedPosition.h"
+#include "base/Cancel.h"
+#include "base/CodePage932.h"
+#include "base/Convert.h"
+#include "base/Errors.h"
+#include "base/LargeMemory.h"
+#include "base/SavedPosition.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFModernState.h"
+#include "pdf/PDFScanner.h"
+#include "pdf/PDFValueCache.h"
 
 namespace folioscope {
 
@@ -74,6 +75,12 @@ TObjectReader::~TObjectReader() {
   if (stream_ == nullptr) return;
   stream_->SetLimit(savedLimit_);
   stream_->SetPosition(savedPosition_);
+}
+
+int32_t TPDFAnalyst::ContainerOf(int32_t n) const {
+  if (FModernState == nullptr || n < 0) return -1;
+  const auto& containers = FModernState->containers;
+  return static_cast<size_t>(n) < containers.size() ? containers[static_cast<size_t>(n)] : -1;
 }
 
 TObjectReader TPDFAnalyst::OpenObject(int32_t n) {

@@ -1,4 +1,4 @@
-#include "LargeMemory.h"
+#include "base/LargeMemory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

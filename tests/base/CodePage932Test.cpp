@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 namespace folioscope {
 namespace {

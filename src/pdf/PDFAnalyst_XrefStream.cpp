@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage932.h"
-#include "Errors.h"
-#include "PDFAnalyst.h"
-#include "PDFXrefLimits.h"
-#include "PDFModernState.h"
-#include "PDFStreamData.h"
-#include "PDFStreamObject.h"
+#include "base/CodePage932.h"
+#include "base/Errors.h"
+#include "pdf/PDFAnalyst.h"
+#include "pdf/PDFModernState.h"
+#include "pdf/PDFStreamData.h"
+#include "pdf/PDFStreamObject.h"
+#include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
 
@@ -35,12 +35,6 @@ uint64_t Field(const unsigned char* bytes, int64_t width) {
 }
 
 }  // namespace
-
-int32_t TPDFAnalyst::ContainerOf(int32_t n) const {
-  if (FModernState == nullptr || n < 0) return -1;
-  const auto& containers = FModernState->containers;
-  return static_cast<size_t>(n) < containers.size() ? containers[static_cast<size_t>(n)] : -1;
-}
 
 int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
   const std::string badPosition = Utf8ToCp932(kBadSectionPosition);

@@ -131,72 +131,8 @@ class TMemoryStream final : public TStream {
   std::vector<uint8_t> data_;
 };
 
-// Writes a file so that a failure never leaves a partial file nor destroys the previous one:
-// the bytes go to a temporary file in the same folder, which replaces `path` only when every
-// write, the flush and the close succeeded. A path that names an existing file other than a
-// regular file (a terminal, /dev/null) is written directly; a symbolic link is followed, so the
-// file it leads to is replaced. Every failure raises EFCreateError with `path`.
-class TReplacingFile {
- public:
-  // Creates the temporary file. Raises EFCreateError.
-  explicit TReplacingFile(std::string path);
-  // Removes the temporary file unless Commit succeeded.
-  ~TReplacingFile();
-  TReplacingFile(const TReplacingFile&) = delete;
-  TReplacingFile& operator=(const TReplacingFile&) = delete;
-
-  // Appends bytes (buffered). Raises EFCreateError.
-  void Write(std::string_view bytes);
-  // Flushes, closes and renames the file into place. Raises EFCreateError.
-  void Commit();
-
- private:
-  void Flush();
-  void Discard() noexcept;
-
-  std::string path_;    // as given, for messages
-  std::string target_;  // the file to replace
-  std::string temp_;    // empty when writing the target directly
-  int fd_ = -1;
-  std::string buffer_;
-};
-
-// Creates (or replaces) the file at `path` with exactly `bytes`, through TReplacingFile.
-// Raises EFCreateError when the file cannot be created or written.
-void SaveBytesToFile(const std::string& path, std::string_view bytes);
-
 // The identity of a file (device and inode), after following links.
 // False when `path` cannot be examined (it does not exist, for instance).
 bool GetFileId(const std::string& path, TFileId& id);
-
-// Raises EOutputIsInput for `outputPath` when it names the same file as one of `inputs`; an
-// output that does not exist yet names none.
-void CheckNotAnInput(const std::string& outputPath, const std::vector<std::string>& inputs);
-// The same for several outputs, naming the first of `outputPaths` (in their order) that is an
-// input; each input is examined once, whatever the number of outputs.
-void CheckNotAnInput(const std::vector<std::string>& outputPaths,
-                     const std::vector<std::string>& inputs);
-
-// The outputs of a run that reads many files, checked against its inputs as they come: by the
-// identity the open of an input gave, or else by looking the input up. Only outputs that exist
-// when it is made can be inputs; when none does, noting costs nothing.
-class TOutputFiles {
- public:
-  explicit TOutputFiles(const std::vector<std::string>& paths);
-
-  bool AnyExists() const { return !existing_.empty(); }
-  void NoteInput(const TFileId& input);
-  // An input that cannot be looked up (it no longer exists) is none of the outputs.
-  void NoteInput(const std::string& inputPath);
-  // The index of the first output (in the order given) found among the inputs noted so far.
-  std::optional<size_t> FirstFound() const;
-  // Raises EOutputIsInput naming that output, if any.
-  void Check() const;
-
- private:
-  std::vector<std::string> paths_;
-  std::vector<std::pair<TFileId, size_t>> existing_;  // with their index in paths_
-  size_t first_;                                      // paths_.size() while none is found
-};
 
 }  // namespace folioscope

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 

@@ -1,8 +1,8 @@
-#include "CodePage932.h"
+#include "base/CodePage932.h"
 
 #include <cstdint>
 
-#include "CodePage932Tables.h"
+#include "base/CodePage932Tables.h"
 
 namespace folioscope {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PathText.h"
+#include "base/PathText.h"
 
 namespace folioscope {
 namespace {

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <string>
 
-#include "Cancel.h"
-#include "Errors.h"
+#include "base/Cancel.h"
+#include "base/Errors.h"
+#include "base/OutputFiles.h"
 #include "PdfBuilder.h"
-#include "Stream.h"
+#include "base/ReplacingFile.h"
+#include "base/Stream.h"
 
 namespace folioscope {
 namespace {
