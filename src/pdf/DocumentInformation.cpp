@@ -1,6 +1,8 @@
 #include "pdf/DocumentInformation.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -11,6 +13,7 @@
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFUnicode.h"
 #include "pdf/PDFValue.h"
+#include "pdf/XmpMetadata.h"
 
 namespace folioscope {
 
@@ -118,22 +121,58 @@ void TFolioscope::SetModDate(const std::string& value) { ApplyDateRule(FModDate,
 void TFolioscope::LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
-  if (!analyst->IsValidID(analyst->InfoID()) || analyst->Encrypted()) return;
+  if (analyst->Encrypted()) return;
+  const bool hasInfo = analyst->IsValidID(analyst->InfoID());
 
   TInfoValues values;
-  try {
-    const std::unique_ptr<TMemoryStream> stream = analyst->GetObjectStream(analyst->InfoID());
-    SkipObjectHeader(*stream);
-    ReadInfoDictionary(*stream, *analyst, keepNonAscii, values);
-  } catch (const ETokenTooLong&) {
-    throw;  // a damaged file, not a damaged value
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  } catch (const std::exception&) {
-    // A dictionary that cannot be read to its end still gives what was read before the failure.
+  if (hasInfo) {
+    try {
+      const std::unique_ptr<TMemoryStream> stream = analyst->GetObjectStream(analyst->InfoID());
+      SkipObjectHeader(*stream);
+      ReadInfoDictionary(*stream, *analyst, keepNonAscii, values);
+    } catch (const ETokenTooLong&) {
+      throw;  // a damaged file, not a damaged value
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory();
+    } catch (const std::exception&) {
+      // A dictionary that cannot be read to its end still gives what was read before the failure.
+    }
   }
+  if (!FillFromXmp(*analyst, values) && !hasInfo) return;
   SetValues(values.title, values.subject, values.author, values.keywords, values.creator,
             values.producer, values.creationDate, values.modDate, values.trapped);
+}
+
+bool TFolioscope::FillFromXmp(TPDFAnalyst& analyst, TInfoValues& values) {
+  std::string* const texts[] = {&values.title,   &values.subject, &values.author,
+                                &values.keywords, &values.creator, &values.producer};
+  std::string* const dates[] = {&values.creationDate, &values.modDate};
+  const auto empty = [](const std::string* value) { return value->empty(); };
+  // The packet is read only when the dictionary leaves something to fill.
+  if (std::none_of(std::begin(texts), std::end(texts), empty) &&
+      std::none_of(std::begin(dates), std::end(dates), empty)) {
+    return false;
+  }
+  const std::optional<TXmpValues> xmp = ReadXmpMetadata(analyst);
+  if (!xmp) return false;
+  const std::optional<std::string>* const xmpTexts[] = {&xmp->title,    &xmp->subject,
+                                                         &xmp->author,   &xmp->keywords,
+                                                         &xmp->creator,  &xmp->producer};
+  const std::optional<std::string>* const xmpDates[] = {&xmp->creationDate, &xmp->modDate};
+  bool filled = false;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    if (texts[i]->empty() && *xmpTexts[i]) {
+      *texts[i] = Utf8ToDisplayText(**xmpTexts[i]);
+      filled = true;
+    }
+  }
+  for (size_t i = 0; i < std::size(dates); ++i) {
+    if (dates[i]->empty() && *xmpDates[i]) {
+      *dates[i] = XmpDateToPDFDate(**xmpDates[i]);
+      filled = filled || !dates[i]->empty();
+    }
+  }
+  return filled;
 }
 
 void TFolioscope::ReadInfoDictionary(TStream& stream, TPDFAnalyst& analyst, bool keepNonAscii,
@@ -215,6 +254,36 @@ TInformationText ReadInformationText(TPDFAnalyst* analyst) {
     // A dictionary that cannot be read to its end still gives what was read before the failure.
   }
   return info;
+}
+
+std::array<bool, kXmpFilledValues> FillInformationFromXmp(TInformationText& info,
+                                                         const TXmpValues& xmp) {
+  std::optional<std::string>* const values[kXmpFilledValues] = {
+      &info.title,   &info.subject,  &info.author,       &info.keywords,
+      &info.creator, &info.producer, &info.creationDate, &info.modDate};
+  const std::optional<std::string>* const xmpValues[kXmpFilledValues] = {
+      &xmp.title,   &xmp.subject,  &xmp.author,       &xmp.keywords,
+      &xmp.creator, &xmp.producer, &xmp.creationDate, &xmp.modDate};
+  constexpr size_t kFirstDate = 6;
+  std::array<bool, kXmpFilledValues> filled{};
+  for (size_t i = 0; i < kXmpFilledValues; ++i) {
+    const std::optional<std::string>& value = *values[i];
+    const std::optional<std::string>& offered = *xmpValues[i];
+    if (!offered) continue;
+    if (i < kFirstDate) {
+      if (value && !value->empty()) continue;
+    } else {
+      // The record keeps only a date's date characters: a date without any is no date.
+      if (value && std::any_of(value->begin(), value->end(),
+                               [](char c) { return IsDateChar(static_cast<uint8_t>(c)); })) {
+        continue;
+      }
+      if (XmpDateToPDFDate(*offered).empty()) continue;
+    }
+    *values[i] = *offered;
+    filled[i] = true;
+  }
+  return filled;
 }
 
 std::string NowAsPDFDate() {

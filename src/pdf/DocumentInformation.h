@@ -1,12 +1,15 @@
 // The document information record of one PDF file, and the PDF date helpers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/Persistent.h"
 #include "pdf/PDFAnalyst.h"
+#include "pdf/XmpMetadata.h"
 
 namespace folioscope {
 
@@ -46,11 +49,18 @@ class TFolioscope : public TPersistent {
   // stored). An encrypted file or one without a valid /Info leaves the record untouched.
   // A text or date written as a reference (7 0 R) is read from the first string of the object
   // it names (empty when that object is not in use); a text of any other kind (a name, a
-  // number) is empty. The analyzer's file position is restored.
+  // number) is empty. Under the modern reading, each of the eight values the dictionary lacks
+  // (or all of them, when there is no dictionary) is taken from the XMP metadata when it has
+  // it; a file with neither leaves the record untouched. The analyzer's file position is
+  // restored.
   void LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii);
 
  private:
   struct TInfoValues;  // the working values of one reading of the dictionary
+
+  // Modern reading: fills the empty ones of `values` from the file's XMP metadata (texts as
+  // display text, dates as raw date characters); true when it gave any.
+  static bool FillFromXmp(TPDFAnalyst& analyst, TInfoValues& values);
 
   // Reads the keys of the dictionary copy `stream` (just after its header) into `values` until
   // "endobj". Raises when the stream ends first; what was gathered stays in `values`.
@@ -92,6 +102,16 @@ struct TInformationText {
 // without a valid /Info gives every value absent; a failure while reading the dictionary keeps
 // what was read before it. The analyzer's file position is restored.
 TInformationText ReadInformationText(TPDFAnalyst* analyst);
+
+// The eight values of TInformationText that XMP metadata may give, in the order of the report.
+inline constexpr size_t kXmpFilledValues = 8;
+
+// Modern reading: fills each of the eight values `info` lacks (absent, empty, or a date without
+// a date character: what the record counts as empty) that `xmp` gives: its text, a date as XMP
+// writes it when XmpDateToPDFDate reads it. Returns, per value in the order title, subject,
+// author, keywords, creator, producer, creationDate, modDate, whether it was filled.
+std::array<bool, kXmpFilledValues> FillInformationFromXmp(TInformationText& info,
+                                                         const TXmpValues& xmp);
 
 // The time-zone suffix written after every date that NowAsPDFDate makes.
 inline constexpr std::string_view kPDFDateZone = "+09'00'";

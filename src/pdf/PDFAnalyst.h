@@ -9,6 +9,7 @@
 //   PDFAnalyst_Objects.cpp         where object N's bytes are (OpenObject, ContainerOf), object
 //                                  ends, integers, arrays and texts resolved once
 //   PDFAnalyst_ObjectStream.cpp    objects held in object streams and their decryption (modern)
+//   PDFAnalyst_Metadata.cpp        the catalog's metadata stream, decrypted and decoded (modern)
 //   PDFAnalyst_PageTree.cpp        catalog, page tree, page count and first page's media box
 //   PDFAnalyst_Repair.cpp          rebuilding the object table when the file's own one fails
 // Beside it, each needing none of the analyzer: PDFScanner (tokens), PDFRect (media boxes),
@@ -77,6 +78,7 @@ class TObjectReader {
 // The analyzer of one PDF file.
 
 struct TDecodedObjectStream;
+struct TDirectValue;
 struct TRepairScan;
 
 class TPDFAnalyst : public TPersistent {
@@ -194,6 +196,14 @@ class TPDFAnalyst : public TPersistent {
   using TTextReader = std::function<void(TStream& stream, std::string& text)>;
   void ResolveText(TTextKind kind, int32_t n, const TTextReader& read, std::string& text);
 
+  // Modern reading: the data of the catalog's metadata stream (MetadataID), decoded and, in an
+  // encrypted file that opens with the empty user password, decrypted (unless the file leaves
+  // metadata unencrypted). Nothing without the modern reading, when there is no such stream in
+  // the file (an object held in an object stream, an object or cross-reference stream is
+  // none), or when its data cannot be read, decrypted or decoded within `maxSize` bytes, as
+  // stored and as decoded. Raises only ECancelled and std::bad_alloc; position restored.
+  std::optional<std::string> ReadMetadataStream(size_t maxSize);
+
  private:
   void Analyze();
   // The modern reading after the header: the document as ReadDocument reads it, repaired when
@@ -244,6 +254,9 @@ class TPDFAnalyst : public TPersistent {
   // Modern reading: sets up the decryption of an encrypted file's streams once; true when they
   // can be read (the user password is empty, or streams are not encrypted).
   bool OpenDecryptor();
+  // Modern reading: the data length a stream dictionary's /Length value gives (a number, or a
+  // reference to an object holding one); nothing when it cannot say. Raises only ECancelled.
+  std::optional<int64_t> ResolveStreamLength(const TDirectValue& length);
   // Modern reading: true when the file's first object is a linearization dictionary whose /L
   // is the file's size. Never raises.
   bool HasLinearizationOfFileSize();

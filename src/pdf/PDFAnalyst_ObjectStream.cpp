@@ -127,20 +127,9 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
   } done{modern, s};
 
   TStreamObject object;
-  const auto resolveLength = [&](const TDirectValue& length) -> std::optional<int64_t> {
-    if (length.Is(TDirectType::Integer)) return length.Integer;
-    if (length.Is(TDirectType::Reference) && length.Integer <= INT32_MAX) {
-      try {
-        return ReadIntegerObject(static_cast<int32_t>(length.Integer));
-      } catch (const ECancelled&) {
-        throw;
-      } catch (const Exception&) {
-        return std::nullopt;  // the data then ends at "endstream"
-      }
-    }
-    return std::nullopt;
-  };
-  if (!ReadStreamObject(*FStream, FOffsets[static_cast<size_t>(s)], resolveLength, object)) {
+  if (!ReadStreamObject(*FStream, FOffsets[static_cast<size_t>(s)],
+                        [this](const TDirectValue& length) { return ResolveStreamLength(length); },
+                        object)) {
     FailStream();
   }
   if (object.Number != s) throw Exception(Utf8ToCp932(kBadObjectID));
@@ -165,6 +154,20 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
       kMaxObjectStreamSize);
   ReadObjectStreamHead(*decoded, count, first);
   return decoded;
+}
+
+std::optional<int64_t> TPDFAnalyst::ResolveStreamLength(const TDirectValue& length) {
+  if (length.Is(TDirectType::Integer)) return length.Integer;
+  if (length.Is(TDirectType::Reference) && length.Integer <= INT32_MAX) {
+    try {
+      return ReadIntegerObject(static_cast<int32_t>(length.Integer));
+    } catch (const ECancelled&) {
+      throw;
+    } catch (const Exception&) {
+      return std::nullopt;  // the data then ends at "endstream"
+    }
+  }
+  return std::nullopt;
 }
 
 bool TPDFAnalyst::OpenDecryptor() {
@@ -194,6 +197,7 @@ bool TPDFAnalyst::OpenDecryptor() {
   }
   TEncryptDictionary values;
   if (!ReadEncryptDictionary(dict, values)) return false;
+  modern.metadataInClear = values.V >= 4 && !values.EncryptMetadata;
   // Streams left unencrypted need no key: such files restrict only strings or attachments.
   return modern.decryptor.Open(values, modern.firstId) ||
          TStandardDecryptor::StreamsAreClear(values);

@@ -77,6 +77,8 @@ struct TPDFAnalyst::TModernState {
   // Whether the decryptor was set up yet, and whether it opened with the empty password.
   bool decryptorTried = false;
   TStandardDecryptor decryptor;
+  // The dictionary leaves the metadata stream unencrypted (/EncryptMetadata false, V 4 and 5).
+  bool metadataInClear = false;
 
   // Decoded object streams, the most recently used first; at most kKeptStreams of them and,
   // beyond the newest, at most kKeptBytes of data together.

@@ -102,7 +102,7 @@ bool ReadIndirectHeader(TStream& stream, int64_t& number, int64_t& generation) {
 }
 
 bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& resolveLength,
-                      TStreamObject& object) {
+                      TStreamObject& object, int64_t maxSize) {
   TStateGuard guard(stream);
   if (offset < 0 || offset >= stream.Size()) return false;
   stream.SetPosition(offset);
@@ -142,6 +142,7 @@ bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& re
       end -= 1;
     }
   }
+  if (end - start > maxSize) return false;
   object.Raw.resize(static_cast<size_t>(end - start));
   stream.SetPosition(start);
   stream.ReadBuffer(object.Raw.data(), object.Raw.size());

@@ -34,10 +34,10 @@ using TLengthResolver = std::function<std::optional<int64_t>(const TDirectValue&
 // stream has. The data is /Length bytes (through `resolveLength`) when "endstream" follows
 // them; otherwise, as when /Length is missing or cannot be resolved, it runs to the next
 // "endstream" (one line end before it not counted). False when the header, the dictionary or
-// the keyword "stream" is not there, or no "endstream" ends the data. The stream's position
-// and limit are restored. Raises only what the resolver raises, and EReadError/ECancelled of
-// the stream.
+// the keyword "stream" is not there, no "endstream" ends the data, or the data is longer than
+// `maxSize` bytes (nothing of it is then read into memory). The stream's position and limit
+// are restored. Raises only what the resolver raises, and EReadError/ECancelled of the stream.
 bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& resolveLength,
-                      TStreamObject& object);
+                      TStreamObject& object, int64_t maxSize = INT64_MAX);
 
 }  // namespace folioscope

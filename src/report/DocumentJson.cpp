@@ -1,9 +1,11 @@
 #include "report/DocumentJson.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/CodePage932.h"
@@ -11,6 +13,7 @@
 #include "pdf/PDFBookMark.h"
 #include "pdf/PDFRect.h"
 #include "pdf/PDFUnicode.h"
+#include "pdf/XmpMetadata.h"
 #include "report/ReportTexts.h"
 
 namespace folioscope {
@@ -58,11 +61,70 @@ json XrefPositions(const TStringList& positions) {
 // A path as the program was given it; bytes that are not UTF-8 become U+FFFD.
 json Path(const std::string& path) { return ToValidUtf8(path); }
 
-void AddInformation(TPDFAnalyst& analyst, json& report) {
+// The XMP metadata of a file under the modern reading, and which information values it gave.
+struct TXmpReading {
+  std::optional<TXmpValues> values;
+  std::array<bool, kXmpFilledValues> filled{};
+};
+
+// The JSON names of the values FillInformationFromXmp fills, in its order.
+constexpr const char* kFilledNames[kXmpFilledValues] = {
+    "title", "subject", "author", "keywords", "creator", "producer", "creationDate", "modDate"};
+
+// A part number of a PDF/A or PDF/UA claim as a number; null when it is none.
+json PartNumber(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  const std::string_view digits(*text);
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0) {
+    return nullptr;
+  }
+  return value;
+}
+
+// Modern reading: where each information value present came from, and the XMP values found
+// (null when the file has no readable XMP).
+void AddXmp(const TXmpReading& xmp, json& report) {
+  json sources = json::object();
+  for (size_t i = 0; i < kXmpFilledValues; ++i) {
+    if (report[kFilledNames[i]].is_null()) continue;
+    sources[kFilledNames[i]] = xmp.filled[i] ? "xmp" : "info";
+  }
+  report["sources"] = std::move(sources);
+  if (!xmp.values) {
+    report["xmp"] = nullptr;
+    return;
+  }
+  const TXmpValues& v = *xmp.values;
+  report["xmp"] = {
+      {"title", Text(v.title)},
+      {"subject", Text(v.subject)},
+      {"author", Text(v.author)},
+      {"keywords", Text(v.keywords)},
+      {"creator", Text(v.creator)},
+      {"producer", Text(v.producer)},
+      {"creationDate", Text(v.creationDate)},
+      {"modDate", Text(v.modDate)},
+      {"pdfaPart", PartNumber(v.pdfaPart)},
+      {"pdfaConformance", Text(v.pdfaConformance)},
+      {"pdfuaPart", PartNumber(v.pdfuaPart)},
+  };
+}
+
+void AddInformation(TPDFAnalyst& analyst, json& report, TXmpReading& xmp) {
   TInformationText info;
   // An encrypted file's strings are not decoded: its information is unknown.
   if (!analyst.Encrypted()) info = ReadInformationText(&analyst);
   const bool known = !analyst.Encrypted();
+  if (analyst.Modern()) {
+    xmp.values = ReadXmpMetadata(analyst);
+    if (xmp.values && known) xmp.filled = FillInformationFromXmp(info, *xmp.values);
+  }
+  // A date from XMP is written as XMP writes it; its ISO form is read from that.
+  const auto iso = [](const std::optional<std::string>& written, bool fromXmp) {
+    return fromXmp ? Iso8601(XmpDateToPDFDate(*written)) : Iso8601(written);
+  };
   auto text = [known](const std::optional<std::string>& value) {
     return known ? Text(value) : json(nullptr);
   };
@@ -73,9 +135,9 @@ void AddInformation(TPDFAnalyst& analyst, json& report) {
   report["creator"] = text(info.creator);
   report["producer"] = text(info.producer);
   report["creationDate"] = text(info.creationDate);
-  report["creationDateIso"] = Iso8601(info.creationDate);
+  report["creationDateIso"] = iso(info.creationDate, xmp.filled[6]);
   report["modDate"] = text(info.modDate);
-  report["modDateIso"] = Iso8601(info.modDate);
+  report["modDateIso"] = iso(info.modDate, xmp.filled[7]);
   report["trapped"] = info.trapped ? json(*info.trapped) : json(nullptr);
 }
 
@@ -147,8 +209,10 @@ std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout) {
 std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout) {
   json report = json::object();
   report["file"] = Path(path);
-  AddInformation(analyst, report);
+  TXmpReading xmp;
+  AddInformation(analyst, report, xmp);
   AddFileValues(analyst, report);
+  if (analyst.Modern()) AddXmp(xmp, report);
   return Dump(report, layout);
 }
 

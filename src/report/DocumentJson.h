@@ -19,7 +19,9 @@ std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout);
 // The values of the fifteen report lines of an analyzed file, named after `path` (a native
 // path): the information texts decoded to Unicode, the dates as written and in ISO 8601, the
 // paper size in millimetres and in points. An encrypted file's information values are null.
-// Raises what ReadInformationText raises.
+// Under the modern reading, values the information dictionary lacks come from the XMP
+// metadata, and "sources" (where each value present came from) and "xmp" (the XMP values
+// found, or null) follow the other fields. Raises what ReadInformationText raises.
 std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout);
 
 // The outline of an analyzed file as a tree of titles (each {"title", "children"}), named after
