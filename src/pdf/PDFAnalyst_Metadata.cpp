@@ -1,6 +1,7 @@
 // The modern reading's metadata stream: the data of the stream the catalog's /Metadata names,
 // for the XMP reader (XmpMetadata.h). The stream is read as the object and cross-reference
 // streams are, through the same stream reading, decryption and decoding.
+#include <new>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,37 @@
 #include "pdf/PDFStreamObject.h"
 
 namespace folioscope {
+
+namespace {
+
+// A stream's own crypt filter (/Crypt first in its /Filter list, PDF Reference 3.3.9, which
+// writers use to leave metadata unencrypted): the name of the crypt filter it names,
+// "/Identity" when it names none; empty when the stream has none. `filter` and `parms` are
+// left with the filters after it.
+std::string TakeCryptFilter(TDirectValue& filter, TDirectValue& parms) {
+  const bool list = filter.Is(TDirectType::Array);
+  if (!(list ? !filter.Items.empty() && filter.Items[0].IsName("/Crypt")
+             : filter.IsName("/Crypt"))) {
+    return {};
+  }
+  const bool parmsList = parms.Is(TDirectType::Array);
+  const TDirectValue* own = parmsList ? (parms.Items.empty() ? nullptr : &parms.Items[0]) : &parms;
+  const TDirectValue* name = own != nullptr ? own->Find("/Name") : nullptr;
+  std::string crypt = name != nullptr && name->Is(TDirectType::Name) ? name->Text : "/Identity";
+  if (list) {
+    filter.Items.erase(filter.Items.begin());
+  } else {
+    filter = TDirectValue();
+  }
+  if (parmsList && !parms.Items.empty()) {
+    parms.Items.erase(parms.Items.begin());
+  } else if (!parmsList) {
+    parms = TDirectValue();  // one dictionary belongs to the one filter
+  }
+  return crypt;
+}
+
+}  // namespace
 
 std::optional<std::string> TPDFAnalyst::ReadMetadataStream(size_t maxSize) {
   const int32_t n = FMetadataID;
@@ -32,10 +64,17 @@ std::optional<std::string> TPDFAnalyst::ReadMetadataStream(size_t maxSize) {
     if (type != nullptr && (type->IsName("/ObjStm") || type->IsName("/XRef"))) {
       return std::nullopt;
     }
-    if (FEncrypted) {
+    const TDirectValue& dict = object.Dictionary;
+    TDirectValue filter = dict.Find("/Filter") != nullptr ? *dict.Find("/Filter") : TDirectValue();
+    TDirectValue parms =
+        dict.Find("/DecodeParms") != nullptr ? *dict.Find("/DecodeParms") : TDirectValue();
+    const std::string crypt = TakeCryptFilter(filter, parms);
+    // The stream's own identity filter leaves it unencrypted, as does the file's
+    // /EncryptMetadata false unless the stream names a crypt filter of its own.
+    if (FEncrypted && crypt != "/Identity") {
       const bool readable = OpenDecryptor();
       const TModernState& modern = *FModernState;
-      if (!modern.metadataInClear) {
+      if (!crypt.empty() || !modern.metadataInClear) {
         if (!readable) return std::nullopt;
         if (modern.decryptor.IsOpen()) {
           object.Raw = modern.decryptor.DecryptStream(object.Raw, n,
@@ -43,10 +82,7 @@ std::optional<std::string> TPDFAnalyst::ReadMetadataStream(size_t maxSize) {
         }
       }
     }
-    const TDirectValue& dict = object.Dictionary;
-    return DecodeStreamData(object.Raw,
-                            ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
-                            maxSize);
+    return DecodeStreamData(object.Raw, ReadStreamFilters(&filter, &parms), maxSize);
   } catch (const EOutOfMemory&) {
     throw std::bad_alloc();
   } catch (const Exception&) {

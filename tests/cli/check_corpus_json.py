@@ -96,8 +96,9 @@ def yes_no(flag):
     return "はい" if flag else "いいえ"
 
 
-def compare(values, j):
-    """The disagreements of one JSON report with the fifteen text values."""
+def compare(values, j, modern):
+    """The disagreements of one JSON report with the fifteen text values, and of its sources
+    with its values (the modern reading only)."""
     faults = []
 
     def expect(name, shown, wanted):
@@ -137,6 +138,20 @@ def compare(values, j):
     expect("pageCount", values[12], str(j["pageCount"]))
     expect("webOptimized", values[13], yes_no(j["webOptimized"]))
     expect("tagged", values[14], yes_no(j["tagged"]))
+    if not modern:
+        if "sources" in j or "xmp" in j:
+            faults.append("sources or xmp without the modern reading")
+        return faults
+    if "sources" not in j or "xmp" not in j:
+        return faults + ["no sources or no xmp under the modern reading"]
+    present = {name for name in TEXTS + DATES if j[name] is not None}
+    if set(j["sources"]) != present:
+        faults.append(f"sources {j['sources']!r} for the values {sorted(present)!r}")
+    for name, source in j["sources"].items():
+        if source == "xmp" and (j["xmp"] is None or j["xmp"][name] != j[name]):
+            faults.append(f"{name}: from XMP, but XMP gives {j['xmp'] and j['xmp'][name]!r}")
+        elif source not in ("xmp", "info"):
+            faults.append(f"{name}: source {source!r}")
     return faults
 
 
@@ -169,7 +184,7 @@ def check(cli, path, modern):
     values = report_values(text)
     if values is None:
         return "report", faults + [f"text report not understood: {text!r}"]
-    return "report", faults + compare(values, j)
+    return "report", faults + compare(values, j, modern)
 
 
 def main():

@@ -201,6 +201,22 @@ TEST_F(XmpRead, MetadataThatRefersToItself) {
   }
 }
 
+// A stream's own crypt filter stands first in its filter list; the identity filter changes
+// nothing, whether named or left to its default.
+TEST_F(XmpRead, IdentityCryptFilterBeforeTheOthers) {
+  const char* dictionaries[] = {
+      "/Filter [/Crypt /FlateDecode] /DecodeParms [<< /Name /Identity >> null]",
+      "/Filter [/Crypt /FlateDecode]",
+  };
+  for (const char* dictionary : dictionaries) {
+    SCOPED_TRACE(dictionary);
+    Load(MetadataPdf("", test::Deflate(kFullPacket), dictionary));
+    const auto xmp = ReadXmpMetadata(analyst_);
+    ASSERT_TRUE(xmp);
+    EXPECT_EQ(xmp->producer, "Xmp producer");
+  }
+}
+
 TEST_F(XmpRead, RecordWithoutAnyReadableSourceIsUntouched) {
   // No dictionary, and a packet that is not XML: nothing replaces what the record held.
   Load(MetadataPdf("", "not xml", "/Type /Metadata", false, "2.0"));
@@ -239,7 +255,8 @@ TEST_F(XmpRead, GhostscriptPdfAAndItsPdf20FormWithoutDictionary) {
 }
 
 // Encrypted by qpdf: the packet is decrypted with the empty user password, read as it is where
-// the file leaves metadata unencrypted, and not read otherwise. The record of an encrypted file
+// the file leaves metadata unencrypted or the stream's own identity crypt filter keeps it so,
+// and not read otherwise. The record of an encrypted file
 // is not filled: its report shows no information values.
 TEST_F(XmpRead, EncryptedFiles) {
   struct Case {
@@ -251,6 +268,7 @@ TEST_F(XmpRead, EncryptedFiles) {
       {"xmp-encrypted-empty-user-aes128-clear-metadata", true},
       {"xmp-encrypted-user-password-aes256-clear-metadata", true},
       {"xmp-encrypted-user-password-aes256", false},
+      {"xmp-encrypted-empty-user-aes256-identity-crypt-filter", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
