@@ -35,6 +35,27 @@ std::string WithInformation() {
   return pdf.Bytes();
 }
 
+// PDF 2.0 without an information dictionary: its values in a deflated XMP packet, as elements
+// and attributes.
+std::string WithXmpOnly() {
+  PdfBuilder pdf("2.0");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  pdf.Stream(4, "/Type /Metadata /Subtype /XML",
+             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
+             "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" pdf:Producer=\"P\" "
+             "xmp:CreateDate=\"2024-04-01T09:30:00+09:00\"><dc:title><rdf:Alt><rdf:li "
+             "xml:lang=\"x-default\">T</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq>"
+             "<rdf:li>A</rdf:li><rdf:li>B</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+             "</rdf:RDF></x:xmpmeta>",
+             true);
+  pdf.Finish("/Size 5 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
 std::string WithOutline() {
   PdfBuilder pdf("1.3");
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
@@ -133,6 +154,7 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"simple.pdf", simple},
       {"simple_10.pdf", SimplePdf("1.0", "/PageMode /UseNone")},
       {"information.pdf", WithInformation()},
+      {"xmp_only.pdf", WithXmpOnly()},
       {"outline.pdf", WithOutline()},
       {"updated.pdf", Updated()},
       {"deep_page_tree.pdf", DeepPageTree()},
