@@ -5,7 +5,9 @@
 # The bookmark listing indents each line by four spaces per level, so its size grows with the
 # square of an outline's depth: the 10 MB deep outline (190,000 levels) would list about 72 GB.
 # Its `bookmarks` run is therefore left out, and a 20,000-level outline (1.6 MB, a listing of
-# 800 MB) shows the listing's speed instead; `structure` and `report` run on both.
+# 800 MB) shows the listing's speed instead; `structure` and `report` run on both. The XMP
+# shapes are read by `report` with --modern only (a nested packet refused at its depth bound, a
+# 10 MB packet parsed whole).
 # Usage: bench/hostile.sh [BUILD_DIR] [extra folioscope-cli options, e.g. --modern]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ mkdir -p "$data"
 # Shape and the scale that makes its file about 10 MB.
 shapes="length-references:600000 info-title-references:700000 shared-kids:170000
 outline-shared-title:100000 outline-without-endobj:170000 deep-outline:190000
-deep-outline:20000 long-token:10000000"
+deep-outline:20000 long-token:10000000 xmp-nesting:1400000 xmp-large-packet:10000000"
 
 printf '%-24s %-10s %8s %10s %6s %10s %s\n' file command seconds peak-KiB exit size listing
 for entry in $shapes; do

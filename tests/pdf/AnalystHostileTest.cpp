@@ -11,6 +11,7 @@
 #include "pdf/PDFCode.h"
 #include "pdf/PDFRect.h"
 #include "pdf/PDFScanner.h"
+#include "pdf/XmpMetadata.h"
 
 namespace folioscope {
 namespace {
@@ -71,6 +72,31 @@ TEST(AnalystHostile, EachShapeGivesTheSoundAnswer) {
     ReadBookmarks(&analyst, true, lines, true);
     ASSERT_EQ(lines.Count(), 3000);
     EXPECT_EQ(lines[2999], std::string(2999, ',') + "\"Level 2999\",");
+  }
+}
+
+// XMP under the modern reading: a packet nested beyond the bound gives nothing, a large one
+// within the bound its producer; the information dictionary's title stands either way.
+TEST(AnalystHostile, XmpPacketsNestedDeepOrLarge) {
+  AnalystFiles files;
+  struct Case {
+    THostile kind;
+    int scale;
+    const char* producer;
+  } cases[] = {
+      {THostile::XmpNesting, 3000, ""},
+      {THostile::XmpNesting, static_cast<int>(kMaxXmpDepth) - 4, "Xmp"},
+      {THostile::XmpLargePacket, 1 << 20, "Xmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    TPDFAnalyst analyst;
+    analyst.SetModern(true);
+    files.Load(analyst, HostilePdf(c.kind, c.scale));
+    TFolioscope record;
+    record.LoadFromAnalyst(&analyst, true);
+    EXPECT_EQ(record.Title(), "Info");
+    EXPECT_EQ(record.Producer(), c.producer);
   }
 }
 

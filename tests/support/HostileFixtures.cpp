@@ -51,6 +51,8 @@ const std::vector<THostileShape>& HostileShapes() {
       {THostile::OutlineWithoutEndobj, "outline-without-endobj"},
       {THostile::DeepOutline, "deep-outline"},
       {THostile::LongToken, "long-token"},
+      {THostile::XmpNesting, "xmp-nesting"},
+      {THostile::XmpLargePacket, "xmp-large-packet"},
   };
   return shapes;
 }
@@ -102,6 +104,29 @@ std::string HostilePdf(THostile kind, int scale) {
         pdf.Object(10 + i, body + " >>");
       }
       pdf.Finish("/Size " + std::to_string(10 + scale) + " /Root 1 0 R");
+      return pdf.Bytes();
+    }
+    case THostile::XmpNesting:
+    case THostile::XmpLargePacket: {
+      OnePage(pdf, "/Metadata 5 0 R");
+      pdf.Object(4, "<< /Title (Info) >>");
+      std::string packet =
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+          "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\"><pdf:Producer>Xmp";
+      std::string tail = "</pdf:Producer></rdf:Description></rdf:RDF></x:xmpmeta>";
+      if (kind == THostile::XmpNesting) {
+        std::string closing;
+        for (int i = 0; i < scale; ++i) packet += "<a>";
+        for (int i = 0; i < scale; ++i) closing += "</a>";
+        tail = closing + tail;
+      }
+      packet += tail;
+      if (packet.size() < static_cast<size_t>(scale) && kind == THostile::XmpLargePacket) {
+        packet.append(static_cast<size_t>(scale) - packet.size(), ' ');
+      }
+      pdf.Stream(5, "/Type /Metadata /Subtype /XML", packet);
+      pdf.Finish("/Size 6 /Root 1 0 R /Info 4 0 R");
       return pdf.Bytes();
     }
     case THostile::LongToken:

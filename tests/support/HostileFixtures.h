@@ -18,6 +18,10 @@ enum class THostile {
   OutlineWithoutEndobj,  // `scale` outline items written without "endobj"
   DeepOutline,           // an outline `scale` levels deep
   LongToken,             // a catalog holding one run of `scale` ordinary bytes
+  XmpNesting,            // an information dictionary, and an XMP packet whose producer holds
+                         // `scale` nested elements
+  XmpLargePacket,        // an information dictionary, and an XMP packet of `scale` bytes (its
+                         // producer, then blanks)
 };
 
 struct THostileShape {
