@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -153,8 +154,9 @@ class TXmpReader {
     }
   }
 
-  // Entity declarations are refused: XMP has no use for them, and refusing them keeps every
-  // expansion, internal or external, out of reach.
+  // Stops the parse for good: the packet then gives nothing. Called for an entity declaration
+  // (XMP has no use for them, and refusing them keeps every expansion, internal or external,
+  // out of reach) and for nesting beyond the bound.
   void Fail() {
     failed_ = true;
     XML_StopParser(parser_, XML_FALSE);

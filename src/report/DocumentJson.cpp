@@ -70,6 +70,8 @@ struct TXmpReading {
 // The JSON names of the values FillInformationFromXmp fills, in its order.
 constexpr const char* kFilledNames[kXmpFilledValues] = {
     "title", "subject", "author", "keywords", "creator", "producer", "creationDate", "modDate"};
+constexpr size_t kCreationDate = 6;
+constexpr size_t kModDate = 7;
 
 // A part number of a PDF/A or PDF/UA claim as a number; null when it is none.
 json PartNumber(const std::optional<std::string>& text) {
@@ -135,9 +137,9 @@ void AddInformation(TPDFAnalyst& analyst, json& report, TXmpReading& xmp) {
   report["creator"] = text(info.creator);
   report["producer"] = text(info.producer);
   report["creationDate"] = text(info.creationDate);
-  report["creationDateIso"] = iso(info.creationDate, xmp.filled[6]);
+  report["creationDateIso"] = iso(info.creationDate, xmp.filled[kCreationDate]);
   report["modDate"] = text(info.modDate);
-  report["modDateIso"] = iso(info.modDate, xmp.filled[7]);
+  report["modDateIso"] = iso(info.modDate, xmp.filled[kModDate]);
   report["trapped"] = info.trapped ? json(*info.trapped) : json(nullptr);
 }
 
