@@ -14,6 +14,8 @@ packages=(
   nlohmann-json3-dev help2man desktop-file-utils lintian dpkg-dev fakeroot file
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
+  # the JSON schema checked against real outputs
+  python3-jsonschema
   # run time of the desktop program: fonts and the desktop's default handlers
   fonts-ipafont-gothic xdg-utils qt6-translations-l10n
 )

@@ -33,11 +33,23 @@ void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& o
 enum class TJsonCommand { Structure, Report, Bookmarks };
 int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern = false);
 
-// The batch run over `folder` into `outputCsv` (CSV lines or, by `format`, JSON Lines) and its
-// log, analysing `jobs` files at once (0: one per processor), with a progress bar on standard
-// error when that is a terminal; Ctrl+C stops the run as the stop button does. Returns the exit
-// status: 0 for a complete run, 1 after a stop (with a message).
-int RunCsv(const std::string& folder, const std::string& outputCsv, bool includeSubfolders,
-           bool modern = false, int jobs = 0, TBatchFormat format = TBatchFormat::Csv);
+// What the batch run is given on the command line.
+struct TCsvArguments {
+  std::string folder;     // the folder searched, when filesFrom is empty
+  bool includeSubfolders = true;
+  std::string filesFrom;  // the list of paths ("-": standard input), instead of a folder
+  bool nulSeparated = false;
+  std::string output;     // the CSV or JSON Lines file; "-": standard output
+  std::string log;        // empty: beside the output, or on standard error for output "-"
+  bool modern = false;
+  int jobs = 0;           // 0: one per processor
+  TBatchFormat format = TBatchFormat::Csv;
+};
+
+// The batch run over a folder or a list into the output (CSV lines or, by `format`, JSON
+// Lines) and its log, with a progress bar on standard error when that is a terminal; Ctrl+C
+// stops the run as the stop button does. Returns the exit status: 0 for a complete run, 1
+// after a stop (with a message).
+int RunCsv(const TCsvArguments& args);
 
 }  // namespace folioscope::cli

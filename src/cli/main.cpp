@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/Errors.h"
 #include "cli/CliOutput.h"
@@ -23,13 +24,15 @@ struct Arguments {
   std::string pdf;
   std::string output;
   bool csvMode = false;
-  std::string folder;
-  std::string csvPath;
   bool noSubfolders = false;
   bool modern = false;
   int jobs = 0;  // one per processor
   bool json = false;
   bool jsonLines = false;
+  std::vector<std::string> csvPositionals;  // FOLDER OUTPUT, or OUTPUT alone with --files-from
+  std::string filesFrom;
+  bool nulSeparated = false;
+  std::string log;
 };
 
 // The analyzer's modern reading (versions 1.5 to 2.0, damaged files), as the window's
@@ -78,23 +81,53 @@ void AddCsv(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand(
       "csv",
       "One CSV line (with --jsonl one JSON line) of document information per PDF file of a "
-      "folder, and a .log");
-  cmd->add_flag("--no-subfolders", args.noSubfolders, "Search the folder itself only");
+      "folder or a list, and a log");
+  auto* noSubfolders =
+      cmd->add_flag("--no-subfolders", args.noSubfolders, "Search the folder itself only");
   AddModern(cmd, args);
   cmd->add_flag("--jsonl", args.jsonLines,
-                "Write OUTPUT as JSON Lines: each file's report --json object on one line (UTF-8)");
+                "Write OUTPUT as JSON Lines: each file's report --json object on one line "
+                "(UTF-8), or for a file that cannot be analysed its {\"file\", \"error\"} record");
   cmd->add_option("--jobs", args.jobs,
                   "Analyse N files at once (default: the number of processors); the output is "
                   "the same for every N")
       ->option_text("N")
       ->check(CLI::Range(1, 1024));
-  cmd->add_option("FOLDER", args.folder, "The folder to search")
+  auto* filesFrom =
+      cmd->add_option("--files-from", args.filesFrom,
+                      "Analyse the paths listed in LIST, one per line, in their order, instead "
+                      "of searching a folder; - reads standard input. A path given again is "
+                      "analysed once (the log lists the repetition)")
+          ->option_text("LIST");
+  filesFrom->excludes(noSubfolders);
+  cmd->add_flag("-0,--null", args.nulSeparated,
+                "The paths of the list end with a NUL byte instead of a line end (find "
+                "-print0); only so can a path holding a line break be given")
+      ->needs(filesFrom);
+  cmd->add_option("--log", args.log,
+                  "Write the log to FILE (- for standard error) instead of beside OUTPUT")
+      ->option_text("FILE");
+  cmd->add_option("FOLDER OUTPUT", args.csvPositionals,
+                  "The folder to search (not with --files-from), and the CSV file (or with "
+                  "--jsonl the JSON Lines file) to write, - for standard output; the log goes "
+                  "beside it, or to standard error for -")
       ->required()
-      ->check(CLI::ExistingDirectory);
-  cmd->add_option("OUTPUT", args.csvPath,
-                  "The CSV file (or with --jsonl the JSON Lines file) to write; the log goes "
-                  "beside it")
-      ->required();
+      ->expected(1, 2);
+}
+
+// What the positional words of csv mean: FOLDER and OUTPUT, or with --files-from OUTPUT alone.
+// Raises CLI's own errors, so that they are shown as the parser's are.
+void CheckCsvArguments(const Arguments& args) {
+  const size_t expected = args.filesFrom.empty() ? 2 : 1;
+  if (args.csvPositionals.size() != expected) {
+    throw CLI::ValidationError("FOLDER OUTPUT", args.filesFrom.empty()
+                                                    ? "a FOLDER and an OUTPUT are needed"
+                                                    : "with --files-from only OUTPUT is given");
+  }
+  if (expected == 2) {
+    const std::string problem = CLI::ExistingDirectory(args.csvPositionals[0]);
+    if (!problem.empty()) throw CLI::ValidationError("FOLDER", problem);
+  }
 }
 
 // Help and version go to standard output with status 0; any other parse error prints the
@@ -125,8 +158,17 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
     cli::RunBookmarks(args.pdf, args.csvMode, args.output, args.modern);
     return 0;
   }
-  return cli::RunCsv(args.folder, args.csvPath, !args.noSubfolders, args.modern, args.jobs,
-                     args.jsonLines ? TBatchFormat::JsonLines : TBatchFormat::Csv);
+  cli::TCsvArguments csv;
+  if (args.filesFrom.empty()) csv.folder = args.csvPositionals.front();
+  csv.includeSubfolders = !args.noSubfolders;
+  csv.filesFrom = args.filesFrom;
+  csv.nulSeparated = args.nulSeparated;
+  csv.output = args.csvPositionals.back();
+  csv.log = args.log;
+  csv.modern = args.modern;
+  csv.jobs = args.jobs;
+  csv.format = args.jsonLines ? TBatchFormat::JsonLines : TBatchFormat::Csv;
+  return cli::RunCsv(csv);
 }
 
 }  // namespace
@@ -146,6 +188,12 @@ int main(int argc, char** argv) {
       "  folioscope-cli bookmarks --json [--modern] PDF\n"
       "  folioscope-cli csv [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.csv\n"
       "  folioscope-cli csv --jsonl [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.jsonl\n"
+      "  folioscope-cli csv [--jsonl] [--jobs N] [--modern] [--log FILE] --files-from LIST [-0] OUTPUT\n"
+      "\n"
+      "OUTPUT - writes to standard output (CSV in code page 932 with CR LF, JSON Lines in\n"
+      "UTF-8 with LF); the log then goes to standard error in UTF-8 unless --log names a file.\n"
+      "--files-from - reads the list from standard input, one path per line, or with -0\n"
+      "ending each with a NUL byte (find -print0): only so can a path hold a line break.\n"
       "\n"
       "--modern also reads PDF 1.5 to 2.0 (cross-reference and object streams, objects of\n"
       "encrypted files with an empty user password) and repairs damaged files.\n"
@@ -159,6 +207,7 @@ int main(int argc, char** argv) {
   AddCsv(app, args);
   try {
     app.parse(argc, argv);
+    if (app.got_subcommand("csv")) CheckCsvArguments(args);
   } catch (const CLI::ParseError& e) {
     return ReportParseError(app, e);
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,8 +28,11 @@
 #include "pdf/PDFBookMark.h"
 #include "pdf/PDFRect.h"
 #include "report/DocumentJson.h"
+#include "report/LineSpool.h"
+#include "report/PathList.h"
 #include "report/Regional.h"
 #include "report/ReportTexts.h"
+#include "report/SeenFiles.h"
 
 namespace folioscope {
 
@@ -52,6 +56,10 @@ constexpr std::string_view kRepairedListRule =
     "##### 修復リスト ##############################################################";
 constexpr std::string_view kRepairedListNote =
     "(これらのファイルは破損していたため、修復して読み込みました。)";
+constexpr std::string_view kRepeatedListRule =
+    "##### 重複リスト ##############################################################";
+constexpr std::string_view kRepeatedListNote =
+    "(これらのパスは前に挙げられたファイルと同じため、解析しませんでした。)";
 
 // A double quote, the text, a double quote, a comma.
 void AddQuoted(std::string& line, std::string_view text) {
@@ -110,29 +118,21 @@ int32_t ProgressPosition(int32_t index, int32_t count) {
 // How often the run looks at the window (and Escape, Ctrl+C, the stop button) while it waits.
 constexpr auto kPollInterval = std::chrono::milliseconds(40);
 
-// The outcome of one file: its line (without line end), or (failed) its path for the log's error list.
-struct TFileResult {
-  bool ready = false;
-  bool failed = false;
-  std::string text;
-  std::string repairedPath;  // the log's line for a file read only after a repair, else empty
-  std::optional<TFileId> id;  // the file's identity when it could be opened
+// What became of one path.
+enum class TOutcome {
+  Row,       // analysed: its line
+  Failed,    // could not be analysed: listed in the log (and, in JSON Lines, a record)
+  Repeated,  // names a file the run analysed before: listed in the log only
 };
 
-// What the analysing threads share with the run: the list of paths with the index of the
-// next one to take, and one result slot per path. Held by shared pointer, so that threads
-// left behind after a second stop still find it.
-struct TBatchShared {
-  std::vector<std::string> paths;
-  bool modern = false;
-  TBatchFormat format = TBatchFormat::Csv;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> cancel{false};
-  std::mutex mutex;
-  std::condition_variable allDone;
-  std::vector<TFileResult> slots;  // guarded by mutex
-  size_t completed = 0;            // guarded by mutex; also counts abandoned paths
-  size_t workersLeft = 0;          // guarded by mutex
+struct TFileResult {
+  TOutcome outcome = TOutcome::Row;
+  std::string path;
+  std::string text;     // the line without line end; for a failure its JSON record, or empty
+  std::string logLine;  // the path as a log line, for a failure, a repair or a repetition
+  bool repaired = false;
+  uint64_t pathHash = 0;
+  std::optional<TFileId> id;  // the file's identity when it could be opened
 };
 
 // A path as one log line: the log is read line by line, so a line break in a name is shown as
@@ -145,9 +145,23 @@ std::string LogPathText(const std::string& path) {
   return text;
 }
 
+// The message of a failure that is not the program's own exception.
+std::string ForeignFailureMessage() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return EOutOfMemory().Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return Utf8ToCp932(kErrorListNote);
+  }
+}
+
 // One file into one result. Any failure but a stop makes it a failed file.
-TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path, TBatchFormat format) {
+TFileResult AnalyseOne(TPDFAnalyst& analyst, std::string path, TBatchFormat format) {
   TFileResult result;
+  std::string message;
   try {
     analyst.LoadFromFile(path);
     // Read in either format, so that a file fails in both or in neither.
@@ -155,43 +169,155 @@ TFileResult AnalyseOne(TPDFAnalyst& analyst, const std::string& path, TBatchForm
     record.LoadFromAnalyst(&analyst, true);
     result.text = format == TBatchFormat::Csv ? ComposeRow(analyst, record, path)
                                               : ReportJson(analyst, path, TJsonLayout::OneLine);
-    if (analyst.Repaired()) result.repairedPath = LogPathText(path);
+    if (analyst.Repaired()) {
+      result.repaired = true;
+      result.logLine = LogPathText(path);
+    }
   } catch (const ECancelled&) {
     throw;
+  } catch (const Exception& e) {
+    result.outcome = TOutcome::Failed;
+    message = e.Message();
   } catch (...) {
-    // Whatever went wrong with this file (out of memory included), the run goes on; only its
-    // path is kept.
-    result.failed = true;
-    result.text = LogPathText(path);
+    // Whatever went wrong with this file (out of memory included), the run goes on.
+    result.outcome = TOutcome::Failed;
+    message = ForeignFailureMessage();
+  }
+  if (result.outcome == TOutcome::Failed) {
+    result.logLine = LogPathText(path);
+    result.text = format == TBatchFormat::JsonLines
+                      ? ErrorJson(path, message, TJsonLayout::OneLine)
+                      : std::string();
   }
   result.id = analyst.OpenedFileId();
-  result.ready = true;
+  result.path = std::move(path);
   return result;
 }
 
-// An analysing thread: its own analyzer, paths taken in order until none is left or the run
-// is stopped.
+// What the analysing threads share with the run: the list they take paths from, and a window
+// of result slots in the list's order. Held by shared pointer, so that threads left behind
+// after a second stop still find it (they touch neither the list nor the run's targets again:
+// a set cancel flag is the first thing each looks at).
+struct TBatchShared {
+  TPathList* list = nullptr;
+  bool modern = false;
+  TBatchFormat format = TBatchFormat::Csv;
+  bool remember = false;  // a list run: repeated paths are noticed
+  std::atomic<bool> cancel{false};
+
+  // Taking paths: one thread at a time reads the list.
+  std::mutex listMutex;
+  uint64_t taken = 0;  // guarded by listMutex
+  std::atomic<uint64_t> listed{0};
+
+  // Results: slot i % window holds the result of path i until it is written.
+  std::mutex mutex;
+  std::condition_variable resultsReady;  // the run waits here
+  std::condition_variable slotFree;      // threads ahead of the window wait here
+  size_t window = 0;
+  std::vector<TFileResult> slots;        // guarded by mutex
+  std::vector<char> filled;              // guarded by mutex
+  uint64_t written = 0;                  // guarded by mutex: results handed to the run
+  bool listOver = false;                 // guarded by mutex
+  uint64_t total = 0;                    // guarded by mutex: paths in the list, once over
+  bool runWaiting = false;               // guarded by mutex
+  size_t workersLeft = 0;                // guarded by mutex
+  std::vector<std::string> abandoned;    // guarded by mutex: paths taken, never finished
+
+  // The files analysed so far (list runs): written by the run, read by the threads.
+  std::shared_mutex seenMutex;
+  TSeenFiles seen;
+};
+
+// Whether the path names a file the run has already written or logged: a stat() only for a
+// path whose hash was seen, so the usual path costs one lookup in memory.
+bool SeenBefore(TBatchShared& run, const std::string& path, uint64_t hash, TFileId& id) {
+  {
+    std::shared_lock lock(run.seenMutex);
+    if (!run.seen.HasPath(hash)) return false;
+  }
+  if (!GetFileId(path, id)) return false;
+  std::shared_lock lock(run.seenMutex);
+  return run.seen.Has(hash, id);
+}
+
+// Takes the next path of the list: its index, or nothing when the list is over or the run
+// stopped.
+std::optional<uint64_t> TakePath(TBatchShared& run, std::string& path) {
+  std::lock_guard listLock(run.listMutex);
+  for (;;) {
+    if (run.cancel.load()) return std::nullopt;
+    switch (run.list->Next(path, kPollInterval)) {
+      case TPathList::TRead::Path: {
+        const uint64_t index = run.taken++;
+        run.listed.store(run.taken);
+        return index;
+      }
+      case TPathList::TRead::Waiting:
+        continue;
+      case TPathList::TRead::End: {
+        std::lock_guard lock(run.mutex);
+        if (!run.listOver) {
+          run.listOver = true;
+          run.total = run.taken;
+          run.resultsReady.notify_all();
+        }
+        return std::nullopt;
+      }
+    }
+  }
+}
+
+// An analysing thread: its own analyzer, paths taken in the list's order until none is left
+// or the run is stopped.
 void AnalyseWorker(const std::shared_ptr<TBatchShared>& shared) {
   TBatchShared& run = *shared;
   TPDFAnalyst analyst;
   analyst.SetModern(run.modern);
   analyst.SetCancelFlag(&run.cancel);
+  std::string path;
   for (;;) {
-    const size_t i = run.next.fetch_add(1);
-    if (i >= run.paths.size() || run.cancel.load()) break;
+    const std::optional<uint64_t> index = TakePath(run, path);
+    if (!index) break;
     TFileResult result;
-    try {
-      result = AnalyseOne(analyst, run.paths[i], run.format);
-    } catch (const ECancelled&) {
-      break;  // abandoned: neither listed nor counted as failed
+    const uint64_t hash = run.remember ? TSeenFiles::HashPath(path) : 0;
+    TFileId id;
+    if (run.remember && SeenBefore(run, path, hash, id)) {
+      result.outcome = TOutcome::Repeated;
+      result.id = id;
+      result.path = path;
+    } else {
+      try {
+        result = AnalyseOne(analyst, path, run.format);
+      } catch (const ECancelled&) {
+        std::lock_guard lock(run.mutex);
+        run.abandoned.push_back(path);
+        break;  // abandoned: neither listed nor counted as failed
+      }
     }
-    std::lock_guard lock(run.mutex);
-    run.slots[i] = std::move(result);
-    if (++run.completed == run.paths.size()) run.allDone.notify_all();
+    result.pathHash = hash;
+    if (result.outcome == TOutcome::Repeated) result.logLine = LogPathText(result.path);
+    std::unique_lock lock(run.mutex);
+    // A thread far ahead of the run's writing waits, so that the results held stay few.
+    while (*index >= run.written + run.window && !run.cancel.load()) {
+      run.slotFree.wait_for(lock, kPollInterval);
+    }
+    if (run.cancel.load()) {
+      run.abandoned.push_back(std::move(result.path));
+      break;
+    }
+    const size_t slot = *index % run.window;
+    run.slots[slot] = std::move(result);
+    run.filled[slot] = 1;
+    // The run is woken when half the window waits for it or the list is over, and otherwise
+    // polls: no wake-up per file.
+    if (run.runWaiting && (run.listOver || *index + 1 - run.written >= run.window / 2)) {
+      run.resultsReady.notify_one();
+    }
   }
   analyst.Clear();
   std::lock_guard lock(run.mutex);
-  if (--run.workersLeft == 0) run.allDone.notify_all();
+  if (--run.workersLeft == 0) run.resultsReady.notify_all();
 }
 
 // The analysing threads of one run. Ends them on every way out: asks them to stop and waits,
@@ -217,6 +343,7 @@ class TWorkers {
   }
   ~TWorkers() {
     shared_->cancel = true;
+    shared_->slotFree.notify_all();
     for (std::thread& thread : threads_) {
       if (thread.joinable()) thread.join();
     }
@@ -226,21 +353,24 @@ class TWorkers {
 
   // Stops the analysis and waits for the threads, polling the window meanwhile; a second stop
   // asked while waiting leaves them behind (a read that never returns cannot keep the program).
-  void Stop(TCsvReportProgress& progress, bool& cancel) {
+  // True when every thread has ended.
+  bool Stop(TCsvReportProgress& progress, bool& cancel) {
     shared_->cancel = true;
+    cancel = true;
     std::unique_lock lock(shared_->mutex);
+    shared_->slotFree.notify_all();
     while (shared_->workersLeft > 0) {
-      shared_->allDone.wait_for(lock, kPollInterval);
+      shared_->resultsReady.wait_for(lock, kPollInterval);
       if (shared_->workersLeft == 0) break;
       lock.unlock();
       const bool again = progress.PollWhileWaiting();
       lock.lock();
       if (again) {
         for (std::thread& thread : threads_) thread.detach();
-        break;
+        return false;
       }
     }
-    cancel = true;
+    return true;
   }
 
  private:
@@ -250,119 +380,287 @@ class TWorkers {
 
 // What the log reports beyond the counts.
 struct TRunSummary {
-  TStringList failedFolders;  // with their "/", code page 932
-  TStringList failedFiles;    // code page 932
-  TStringList repairedFiles;  // read only after a repair (modern reading), code page 932
+  TStringList failedInputs;  // folders that could not be searched (with their "/"), a list
+                             // that could not be read to its end; code page 932
+  TLineSpool failedFiles;    // code page 932
+  TLineSpool repairedFiles;  // read only after a repair (modern reading), code page 932
+  TLineSpool repeatedPaths;  // later mentions of a file a list run analysed, code page 932
 };
 
-// Analyses every file on `jobs` threads and writes each line to `csv` in the order of the
-// files, as soon as the lines before it are written. Stops after the current file on Escape or
-// a set cancel flag; a stop while waiting abandons the files in analysis. Notes the identity of
-// each file it writes or logs in `outputs`, and returns how many those are: the files from
-// there on were not looked at.
-int32_t AnalyseFiles(const TStringList& files, bool modern, TBatchFormat format, int jobs,
-                     TReplacingFile& csv, TRunSummary& summary, TOutputFiles& outputs,
-                     bool& cancel, TCsvReportProgress& progress) {
-  const int32_t count = files.Count();
-  if (count == 0) return 0;
+// How the run is shown and what it counts.
+struct TRunShape {
+  bool fromList = false;  // progress counts the list as it is read; repetitions are noticed
+  int32_t count = 0;      // a folder run: the number of files found
+};
+
+// Where an analysis left off: the results written, and whether the threads all ended.
+struct TAnalysisEnd {
+  uint64_t written = 0;
+  uint64_t listed = 0;  // the paths read from the list
+  bool threadsEnded = true;
+};
+
+// Analyses the list's paths on `jobs` threads and writes each line to `lines` in the list's
+// order, as soon as the lines before it are written; the log's lists go to `summary`. Stops
+// after the current file on Escape or a set cancel flag; a stop while waiting abandons the
+// files in analysis. Notes the identity of each file it writes or logs in `outputs`; after a
+// stop, the paths taken and not written too.
+TAnalysisEnd AnalyseFiles(TPathList& list, const TRunShape& shape, const TBatchOptions& options,
+                          int jobs, TBatchTarget& lines, TRunSummary& summary,
+                          TOutputFiles& outputs, bool& cancel, TCsvReportProgress& progress) {
   auto shared = std::make_shared<TBatchShared>();
-  shared->paths.assign(files.begin(), files.end());
-  shared->modern = modern;
-  shared->format = format;
-  shared->slots.resize(shared->paths.size());
-  TWorkers workers(shared, std::min(jobs, count));
+  TBatchShared& run = *shared;
+  run.list = &list;
+  run.modern = options.modern;
+  run.format = options.format;
+  run.remember = shape.fromList;
+  // Enough results ahead that the threads never wait for the writing in the usual run; few
+  // enough that the memory held stays small.
+  run.window = static_cast<size_t>(std::clamp(jobs * 512, 1024, 65536));
+  run.slots.resize(run.window);
+  run.filled.assign(run.window, 0);
+  TWorkers workers(shared, jobs);
 
   // JSON Lines are read by scripts: LF alone, as the JSON on standard output.
-  const std::string lineEnd = format == TBatchFormat::Csv ? "\r\n" : "\n";
-  int32_t consumed = 0;
+  const std::string lineEnd = options.format == TBatchFormat::Csv ? "\r\n" : "\n";
+  TAnalysisEnd end;
   std::vector<TFileResult> ready;
-  while (consumed < count) {
+  // Stops the run; `unwritten` results taken from the window were not written.
+  const auto stop = [&](size_t unwritten) {
+    end.listed = run.listed.load();
+    end.threadsEnded = workers.Stop(progress, cancel);
+    if (!end.threadsEnded) return;
+    // The paths taken and not written are inputs too.
+    for (size_t i = ready.size() - unwritten; i < ready.size(); ++i) {
+      outputs.NoteInput(ready[i].path);
+    }
+    std::lock_guard lock(run.mutex);
+    for (size_t i = 0; i < run.window; ++i) {
+      if (run.filled[i]) outputs.NoteInput(run.slots[i].path);
+    }
+    for (const std::string& path : run.abandoned) outputs.NoteInput(path);
+  };
+  for (;;) {
+    bool over = false;
     {
       // Take the results that follow on from the last one written, without holding the lock
       // while writing them.
-      std::unique_lock lock(shared->mutex);
-      if (!shared->slots[static_cast<size_t>(consumed)].ready) {
-        shared->allDone.wait_for(lock, kPollInterval,
-                                 [&] { return shared->completed == shared->paths.size(); });
+      std::unique_lock lock(run.mutex);
+      if (!run.filled[run.written % run.window] && !(run.listOver && run.written == run.total) &&
+          run.workersLeft > 0) {
+        run.runWaiting = true;
+        run.resultsReady.wait_for(lock, kPollInterval);
+        run.runWaiting = false;
       }
       ready.clear();
-      for (size_t i = static_cast<size_t>(consumed);
-           i < shared->slots.size() && shared->slots[i].ready; ++i) {
-        ready.push_back(std::move(shared->slots[i]));
-        shared->slots[i].text = std::string();
+      for (size_t slot = run.written % run.window; run.filled[slot];
+           slot = run.written % run.window) {
+        ready.push_back(std::move(run.slots[slot]));
+        run.slots[slot] = TFileResult();
+        run.filled[slot] = 0;
+        ++run.written;
       }
+      if (!ready.empty()) run.slotFree.notify_all();
+      over = (run.listOver && run.written == run.total) ||
+             (ready.empty() && run.workersLeft == 0);
     }
     if (ready.empty()) {
+      if (over) break;
+      // Everything listed so far is written: a list still being read shows its lines now.
+      if (end.written == run.listed.load()) lines.Flush();
       if (progress.PollWhileWaiting() || cancel) {
-        workers.Stop(progress, cancel);
-        return consumed;
+        stop(0);
+        return end;
       }
       continue;
     }
-    for (TFileResult& result : ready) {
-      if (result.id) {
-        outputs.NoteInput(*result.id);
-      } else {
-        outputs.NoteInput(shared->paths[static_cast<size_t>(consumed)]);
+    for (size_t k = 0; k < ready.size(); ++k) {
+      TFileResult& result = ready[k];
+      if (result.outcome != TOutcome::Repeated && run.remember && result.id) {
+        // Two mentions analysed side by side: the first in the list's order counts.
+        std::unique_lock lock(run.seenMutex);
+        if (!run.seen.Add(result.pathHash, *result.id)) {
+          result.outcome = TOutcome::Repeated;
+          result.logLine = LogPathText(result.path);
+        }
       }
-      if (result.failed) {
-        summary.failedFiles.Add(std::move(result.text));
-      } else {
-        csv.Write(result.text);
-        csv.Write(lineEnd);
-        if (!result.repairedPath.empty()) summary.repairedFiles.Add(std::move(result.repairedPath));
+      if (result.outcome != TOutcome::Repeated) {
+        if (result.id) {
+          outputs.NoteInput(*result.id);
+        } else {
+          outputs.NoteInput(result.path);
+        }
       }
-      UpdateProgress(progress, 0, 100, ProgressPosition(consumed, count));
-      ++consumed;
+      switch (result.outcome) {
+        case TOutcome::Row:
+          lines.Write(result.text);
+          lines.Write(lineEnd);
+          if (result.repaired) summary.repairedFiles.Add(result.logLine);
+          break;
+        case TOutcome::Failed:
+          summary.failedFiles.Add(result.logLine);
+          if (!result.text.empty()) {
+            lines.Write(result.text);
+            lines.Write(lineEnd);
+          }
+          break;
+        case TOutcome::Repeated:
+          summary.repeatedPaths.Add(result.logLine);
+          break;
+      }
+      ++end.written;
+      if (shape.fromList) {
+        bool listEnded;
+        {
+          std::lock_guard lock(run.mutex);
+          listEnded = run.listOver;
+        }
+        progress.ProcessEvents();
+        progress.SetListProgress(static_cast<int64_t>(end.written),
+                                 static_cast<int64_t>(run.listed.load()), listEnded);
+      } else {
+        UpdateProgress(progress, 0, 100,
+                       ProgressPosition(static_cast<int32_t>(end.written - 1), shape.count));
+      }
       if (progress.EscapePressed() || cancel) {
-        workers.Stop(progress, cancel);
-        return consumed;
+        stop(ready.size() - k - 1);
+        return end;
       }
     }
   }
-  return consumed;
+  end.listed = run.listed.load();
+  return end;
 }
 
 std::string Line(std::string_view label, std::string_view value) {
   return Utf8ToCp932(label) + std::string(value);
 }
 
-// The summary lines, then (when anything failed) the heading of the error list, the folders
-// that could not be searched and the files that could not be analysed, then (when any file was
-// repaired) a heading of its own and those files.
-TStringList ComposeLog(const std::string& folder, const std::string& outputPath, int32_t fileCount,
-                       const TRunSummary& summary, uint32_t startTick) {
-  TStringList log;
-  log.Add("% " + FormatLogTimestamp());
-  log.Add(std::string(kRule));
-  log.Add(Line(kInputLabel, LogPathText(folder)));
-  log.Add(Line(kOutputLabel, LogPathText(outputPath)));
-  log.Add(Line(kFileCountLabel, std::to_string(fileCount)));
-  const int32_t errorCount = summary.failedFolders.Count() + summary.failedFiles.Count();
-  log.Add(Line(kErrorCountLabel, std::to_string(errorCount)));
+// Writes the log: the summary lines, then (when anything failed) the heading of the error list,
+// the inputs that could not be read and the files that could not be analysed, then (when any
+// file was repaired) a heading of its own and those files, then (when a list named a file again)
+// the repetitions.
+void WriteLog(TBatchTarget& log, const std::string& input, const std::string& output,
+              int64_t fileCount, const TRunSummary& summary, uint32_t startTick) {
+  const auto add = [&log](const std::string& line) {
+    log.Write(line);
+    log.Write("\r\n");
+  };
+  add("% " + FormatLogTimestamp());
+  add(std::string(kRule));
+  add(Line(kInputLabel, LogPathText(input)));
+  add(Line(kOutputLabel, LogPathText(output)));
+  add(Line(kFileCountLabel, std::to_string(fileCount)));
+  const int64_t errorCount = summary.failedInputs.Count() + summary.failedFiles.Count();
+  add(Line(kErrorCountLabel, std::to_string(errorCount)));
   const auto elapsed = static_cast<int32_t>(GetTickCount() - startTick);
-  log.Add(Line(kElapsedLabel, std::to_string(elapsed)) + Utf8ToCp932(kMilliseconds));
-  log.Add(std::string(kRule));
-  log.Add("");
+  add(Line(kElapsedLabel, std::to_string(elapsed)) + Utf8ToCp932(kMilliseconds));
+  add(std::string(kRule));
+  add("");
+  bool section = false;
+  const auto heading = [&](std::string_view rule, std::string_view note) {
+    if (section) add("");
+    section = true;
+    add(Utf8ToCp932(rule));
+    add(Utf8ToCp932(note));
+    add("");
+  };
   if (errorCount > 0) {
-    log.Add(Utf8ToCp932(kErrorListRule));
-    log.Add(Utf8ToCp932(kErrorListNote));
-    log.Add("");
-    for (const TStringList* list : {&summary.failedFolders, &summary.failedFiles}) {
-      for (const std::string& path : *list) log.Add(path);
-    }
+    heading(kErrorListRule, kErrorListNote);
+    for (const std::string& path : summary.failedInputs) add(path);
+    summary.failedFiles.ForEach(add);
   }
   if (!summary.repairedFiles.Empty()) {
-    if (errorCount > 0) log.Add("");
-    log.Add(Utf8ToCp932(kRepairedListRule));
-    log.Add(Utf8ToCp932(kRepairedListNote));
-    log.Add("");
-    for (const std::string& path : summary.repairedFiles) log.Add(path);
+    heading(kRepairedListRule, kRepairedListNote);
+    summary.repairedFiles.ForEach(add);
   }
-  return log;
+  if (!summary.repeatedPaths.Empty()) {
+    heading(kRepeatedListRule, kRepeatedListNote);
+    summary.repeatedPaths.ForEach(add);
+  }
+  log.Commit();
+}
+
+// A batch target that is a file written whole.
+class TFileTarget final : public TBatchTarget {
+ public:
+  TFileTarget(std::string path, bool createNow) : path_(std::move(path)) {
+    if (createNow) file_ = std::make_unique<TReplacingFile>(path_);
+  }
+  void Write(std::string_view bytes) override { File().Write(bytes); }
+  void Commit() override { File().Commit(); }
+  std::string ReplacedPath() const override { return path_; }
+
+ private:
+  TReplacingFile& File() {
+    if (!file_) file_ = std::make_unique<TReplacingFile>(path_);
+    return *file_;
+  }
+  std::string path_;
+  std::unique_ptr<TReplacingFile> file_;
+};
+
+// The paths the outputs of a run would replace.
+std::vector<std::string> ReplacedPaths(const TBatchTarget& lines, const TBatchTarget& log) {
+  std::vector<std::string> paths;
+  for (const TBatchTarget* target : {&lines, &log}) {
+    std::string path = target->ReplacedPath();
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+// The part of a run that follows its search: the analysis of every path and the writing of
+// the lines and the log. `fileCount` is the folder run's count of files found; a list run
+// counts the paths it read, less the repetitions.
+void AnalyseAndWrite(TPathList& list, const TRunShape& shape, const std::string& input,
+                     TBatchTarget& lines, const std::string& outputName, TBatchTarget& log,
+                     TRunSummary& summary, uint32_t startTick, bool& cancel,
+                     TCsvReportProgress& progress, const TBatchOptions& options) {
+  // Neither output may replace one of the files read. The outputs are written under other
+  // names and put in place at the end, so the check can wait for the identity each file's open
+  // gives: looking up thousands of paths beforehand would cost a tenth of the run.
+  TOutputFiles outputs(ReplacedPaths(lines, log));
+
+  progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
+  TAnalysisEnd end;
+  if (!shape.fromList && shape.count == 0) {
+    // Nothing found: no thread is started.
+  } else {
+    const int jobs = options.jobs > 0 ? options.jobs : DefaultCsvReportJobs();
+    const int threads = shape.fromList ? jobs : std::min(jobs, shape.count);
+    end = AnalyseFiles(list, shape, options, threads, lines, summary, outputs, cancel, progress);
+  }
+  // The inputs a stop left unread are still inputs, when they can be read without waiting.
+  if (cancel && end.threadsEnded && outputs.AnyExists() && list.Bounded()) {
+    std::string path;
+    while (list.Next(path, std::chrono::milliseconds(0)) == TPathList::TRead::Path) {
+      outputs.NoteInput(path);
+    }
+  }
+  outputs.Check();
+  lines.Commit();
+  int64_t fileCount = shape.count;
+  if (shape.fromList) {
+    if (list.Failed()) summary.failedInputs.Add(LogPathText(input));
+    fileCount = static_cast<int64_t>(end.listed) - summary.repeatedPaths.Count();
+  }
+  WriteLog(log, input, outputName, fileCount, summary, startTick);
 }
 
 }  // namespace
+
+void TCsvReportProgress::SetListProgress(int64_t done, int64_t listed, bool /*listEnded*/) {
+  const auto clamp = [](int64_t value) {
+    return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
+  };
+  SetProgress(0, clamp(listed), clamp(done),
+              std::to_string(done) + "/" + std::to_string(listed));
+}
+
+std::unique_ptr<TBatchTarget> MakeFileTarget(const std::string& path, bool createNow) {
+  return std::make_unique<TFileTarget>(path, createNow);
+}
 
 void UpdateProgress(TCsvReportProgress& progress, int32_t minimum, int32_t maximum,
                     int32_t position) {
@@ -385,9 +683,9 @@ int DefaultCsvReportJobs() {
   return count > 0 ? static_cast<int>(count) : 1;
 }
 
-void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
-                  bool& cancel, TCsvReportProgress& progress, bool modern, int jobs,
-                  TBatchFormat format) {
+void RunCsvReport(const std::string& folder, bool includeSubfolders, TBatchTarget& lines,
+                  const std::string& outputName, TBatchTarget& log, bool& cancel,
+                  TCsvReportProgress& progress, const TBatchOptions& options) {
   TStringList files;
   TRunSummary summary;
   TStringList failedFolders;
@@ -402,25 +700,36 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
   }
   progress.ShowAnalysing();
   if (cancel) return;  // a stop while searching writes nothing
-  for (const std::string& path : failedFolders) summary.failedFolders.Add(LogPathText(path));
+  for (const std::string& path : failedFolders) summary.failedInputs.Add(LogPathText(path));
 
-  // Neither output may replace one of the files read. The outputs are written under other
-  // names and put in place at the end, so the check can wait for the identity each file's open
-  // gives: looking up thousands of paths beforehand would cost a tenth of the run.
-  const std::string logPath = LogPathFor(outputPath);
-  TOutputFiles outputs({outputPath, logPath});
+  TStringListPaths paths(files);
+  TRunShape shape;
+  shape.count = files.Count();
+  AnalyseAndWrite(paths, shape, folder, lines, outputName, log, summary, startTick, cancel,
+                  progress, options);
+}
 
-  progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
-  TReplacingFile csv(outputPath);
-  const int32_t looked = AnalyseFiles(files, modern, format,
-                                      jobs > 0 ? jobs : DefaultCsvReportJobs(), csv, summary,
-                                      outputs, cancel, progress);
-  for (int32_t i = looked; i < files.Count() && outputs.AnyExists(); ++i) {
-    outputs.NoteInput(files[i]);
-  }
-  outputs.Check();
-  csv.Commit();
-  ComposeLog(folder, outputPath, files.Count(), summary, startTick).SaveToFile(logPath);
+void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
+                  bool& cancel, TCsvReportProgress& progress, bool modern, int jobs,
+                  TBatchFormat format) {
+  // The CSV file is begun before the search, so that an output that cannot be created fails
+  // at once; the log only once the CSV file is in place.
+  TFileTarget lines(outputPath, true);
+  TFileTarget log(LogPathFor(outputPath), false);
+  RunCsvReport(folder, includeSubfolders, lines, outputPath, log, cancel, progress,
+               {modern, jobs, format});
+}
+
+void RunCsvReportFromList(TPathList& list, const std::string& listName, TBatchTarget& lines,
+                          const std::string& outputName, TBatchTarget& log, bool& cancel,
+                          TCsvReportProgress& progress, const TBatchOptions& options) {
+  TRunSummary summary;
+  const uint32_t startTick = GetTickCount();
+  progress.ShowAnalysing();
+  TRunShape shape;
+  shape.fromList = true;
+  AnalyseAndWrite(list, shape, listName, lines, outputName, log, summary, startTick, cancel,
+                  progress, options);
 }
 
 }  // namespace folioscope

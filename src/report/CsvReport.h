@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/StringList.h"
+#include "report/PathList.h"
 
 namespace folioscope {
 
@@ -39,12 +42,46 @@ class TCsvReportProgress {
     ProcessEvents();
     return EscapePressed();
   }
+  // A run over a list, whose length is known only once the list has been read to its end:
+  // `done` files of the `listed` paths read so far (`listEnded`: the list is over). Called once
+  // per file in place of the folder run's progress step; by default shown as that step is, the
+  // bar's maximum being the paths listed so far.
+  virtual void SetListProgress(int64_t done, int64_t listed, bool listEnded);
 };
 
 // What the batch run writes for each file it analysed.
 enum class TBatchFormat {
   Csv,        // one CSV line of sixteen fields (code page 932, CR LF)
   JsonLines,  // the report's JSON object of the file (ReportJson) on one line (UTF-8, LF)
+};
+
+// Where a batch run writes its lines or its log: a file written whole, or a standard stream
+// written as the lines come.
+class TBatchTarget {
+ public:
+  virtual ~TBatchTarget() = default;
+  // Appends bytes: whole lines with their line ends (code page 932 CSV lines and log lines
+  // with CR LF, UTF-8 JSON Lines with LF). Raises EFCreateError or EStdoutError.
+  virtual void Write(std::string_view bytes) = 0;
+  // The run is waiting for more of its list: what was written should reach its reader now.
+  virtual void Flush() {}
+  // Everything is written and checked: a file takes the place of the previous one.
+  virtual void Commit() = 0;
+  // The path the run checks against its inputs (a file it would replace); empty for a stream.
+  virtual std::string ReplacedPath() const { return {}; }
+};
+
+// A target that is a file: through TReplacingFile, so that a failed run leaves the previous
+// file as it was. The file is created now (EFCreateError when it cannot be), or with
+// `createNow` false at the first write or the commit, so that a log is never begun before the
+// lines are in place.
+std::unique_ptr<TBatchTarget> MakeFileTarget(const std::string& path, bool createNow = true);
+
+// What a batch run does beside reading its inputs.
+struct TBatchOptions {
+  bool modern = false;  // the analyzer's reading mode (TPDFAnalyst::SetModern)
+  int jobs = 1;         // files analysed at once; 0: one per processor
+  TBatchFormat format = TBatchFormat::Csv;
 };
 
 // The whole run. `cancel` is the dialog's cancel flag: false when called, true afterwards when
@@ -65,6 +102,27 @@ enum class TBatchFormat {
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
                   bool& cancel, TCsvReportProgress& progress, bool modern = false, int jobs = 1,
                   TBatchFormat format = TBatchFormat::Csv);
+
+// The batch run over a list of paths (PathList.h) instead of a folder: the paths are analysed
+// in the list's order as they are read, so memory is bounded by the files in flight, never by
+// the list's length. A path that names a file already analysed (the same path, opening the
+// same file) is not analysed again: the log lists it as a repetition. A path that could not be
+// opened is not remembered, so each mention of it is a failure (it may exist by its next
+// mention). `lines` receives the CSV or JSON lines; in JSON Lines a file that failed gets a
+// record of its own ({"file", "error"}) in its place. `log` receives the log once the lines are
+// committed, `logName` and `outputName` are the names it shows for the list and the output.
+// A stop ends the reading of the list; the lines of the files completed in order are kept. As
+// RunCsvReport, raises EOutputIsInput (for the targets that are files, checked against the
+// files opened, and after a stop against the rest of a bounded list) and EFCreateError.
+void RunCsvReportFromList(TPathList& list, const std::string& listName, TBatchTarget& lines,
+                          const std::string& outputName, TBatchTarget& log, bool& cancel,
+                          TCsvReportProgress& progress, const TBatchOptions& options);
+
+// The folder run of RunCsvReport writing to the given targets (a standard stream, a log
+// elsewhere than beside the output).
+void RunCsvReport(const std::string& folder, bool includeSubfolders, TBatchTarget& lines,
+                  const std::string& outputName, TBatchTarget& log, bool& cancel,
+                  TCsvReportProgress& progress, const TBatchOptions& options);
 
 // Appends folder + name of every entry of `folder` (files and folders alike) whose name ends
 // in ".pdf" in any letter case, in name order. "/" is put after the folder unless it ends with

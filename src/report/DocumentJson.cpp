@@ -189,6 +189,7 @@ class TBookmarkTree {
 std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout) {
   const TPDFRect& box = analyst.MediaBox();
   json structure = {
+      {"schemaVersion", kJsonSchemaVersion},
       {"version", Cp932ToUtf8(analyst.Version())},
       {"objectCount", analyst.ObjectCount()},
       {"rootId", Id(analyst.RootID())},
@@ -210,6 +211,7 @@ std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout) {
 
 std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout) {
   json report = json::object();
+  report["schemaVersion"] = kJsonSchemaVersion;
   report["file"] = Path(path);
   TXmpReading xmp;
   AddInformation(analyst, report, xmp);
@@ -228,12 +230,15 @@ std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLa
         return title;
       },
       [&tree](int depth, std::string title) { tree.Add(depth, std::move(title)); });
-  const json document = {{"file", Path(path)}, {"bookmarks", tree.Take()}};
+  const json document = {
+      {"schemaVersion", kJsonSchemaVersion}, {"file", Path(path)}, {"bookmarks", tree.Take()}};
   return Dump(document, layout);
 }
 
 std::string ErrorJson(const std::string& path, const std::string& cp932Message, TJsonLayout layout) {
-  const json document = {{"file", Path(path)}, {"error", Cp932ToUtf8(cp932Message)}};
+  const json document = {{"schemaVersion", kJsonSchemaVersion},
+                         {"file", Path(path)},
+                         {"error", Cp932ToUtf8(cp932Message)}};
   return Dump(document, layout);
 }
 

@@ -1,7 +1,8 @@
 // JSON documents (UTF-8) of one PDF file for scripts: what the analyzer found, the document
 // report and the outline as a tree. Values are typed (numbers, booleans, null for what is
 // unknown or absent), texts are full Unicode, and the result is always valid JSON whatever
-// bytes the file or its path holds. The field names are listed in the README.
+// bytes the file or its path holds. Every document begins with "schemaVersion"; the keys and
+// their types are those of doc/json-schema.json (installed with the README).
 #pragma once
 
 #include <string>
@@ -9,6 +10,10 @@
 #include "pdf/PDFAnalyst.h"
 
 namespace folioscope {
+
+// The version of the documents' layout, raised when a key changes its meaning or type (a key
+// added leaves it as it is).
+inline constexpr int kJsonSchemaVersion = 1;
 
 // How a document is laid out: indented over several lines, or on one line (JSON Lines).
 enum class TJsonLayout { Indented, OneLine };

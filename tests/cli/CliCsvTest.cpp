@@ -8,6 +8,7 @@
 
 #include "CliRunner.h"
 #include "base/CodePage932.h"
+#include "JsonCapture.h"
 #include "PdfBuilder.h"
 
 namespace folioscope::test {
@@ -152,9 +153,18 @@ TEST_F(CliCsv, JsonLinesHoldTheReportObjectOfEachCsvLine) {
     ASSERT_TRUE(text.ends_with("\n"));
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::vector<nlohmann::json> lines;
+    std::vector<nlohmann::json> errors;
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
          start = end + 1) {
-      lines.push_back(nlohmann::json::parse(text.substr(start, end - start)));
+      const auto line = test::ParseCaptured(text.substr(start, end - start));
+      (line.contains("error") ? errors : lines).push_back(line);
+    }
+    // The file that fails (version 1.5, read by the modern reading) has its record too, the
+    // document report --json gives.
+    ASSERT_EQ(errors.size(), modern ? 0u : 1u);
+    if (!modern) {
+      const std::string failed = Folder() + "/c.pdf";
+      EXPECT_EQ(errors[0], test::ParseCaptured(RunCli({"report", "--json", failed}).out));
     }
     ASSERT_EQ(lines.size(), rows.size());
     ASSERT_FALSE(lines.empty());
@@ -163,7 +173,7 @@ TEST_F(CliCsv, JsonLinesHoldTheReportObjectOfEachCsvLine) {
       EXPECT_TRUE(rows[i].ends_with("\"" + Utf8ToCp932(file) + "\",")) << rows[i];
       std::vector<std::string> report = {"report", "--json", file};
       if (modern) report.push_back("--modern");
-      EXPECT_EQ(lines[i], nlohmann::json::parse(RunCli(report).out)) << file;
+      EXPECT_EQ(lines[i], test::ParseCaptured(RunCli(report).out)) << file;
     }
     // The same log apart from its time, its elapsed time and the output it names.
     const auto log = CrLfLines(ReadFileBytes(Log()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "JsonCapture.h"
 #include "PdfBuilder.h"
 
 namespace folioscope::test {
@@ -51,7 +52,7 @@ TEST(CliJson, StructureAgreesWithTheStructureLines) {
   const CliResult document = RunCli({"structure", "--json", path});
   ASSERT_EQ(text.status, 0) << text.err;
   ASSERT_EQ(document.status, 0) << document.err;
-  const json j = json::parse(document.out);
+  const json j = test::ParseCaptured(document.out);
   std::map<std::string, std::string> fields = Fields(text.out);
   std::string xrefs;
   for (const json& position : j["xrefPositions"]) {
@@ -93,7 +94,7 @@ TEST(CliJson, AFileThatCannotBeAnalysedStillGivesJson) {
     EXPECT_EQ(document.status, 1);
     EXPECT_EQ(document.err, text.err);
     ASSERT_FALSE(text.err.empty());
-    const json j = json::parse(document.out);
+    const json j = test::ParseCaptured(document.out);
     EXPECT_EQ(j["file"], path);
     EXPECT_EQ(j["error"].get<std::string>() + "\n", text.err);
   }
@@ -102,10 +103,10 @@ TEST(CliJson, AFileThatCannotBeAnalysedStillGivesJson) {
       dir.Write("enc.pdf", SimplePdf("1.4", "", "/Encrypt 4 0 R")).string();
   const CliResult refused = RunCli({"bookmarks", "--json", encrypted});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(json::parse(refused.out)["error"], "暗号化されているファイルには対応していません。");
+  EXPECT_EQ(test::ParseCaptured(refused.out)["error"], "暗号化されているファイルには対応していません。");
   const CliResult report = RunCli({"report", "--json", encrypted});
   EXPECT_EQ(report.status, 0);
-  EXPECT_TRUE(json::parse(report.out)["title"].is_null());
+  EXPECT_TRUE(test::ParseCaptured(report.out)["title"].is_null());
 }
 
 TEST(CliJson, JsonGoesToStandardOutputOnly) {

@@ -20,8 +20,9 @@ namespace {
 // In the child: standard input empty, the other two to the given descriptors, then the program
 // (after the words of `prefix`, a command that runs it).
 [[noreturn]] void ExecChild(const std::vector<std::string>& args, int out, int err,
-                            const std::vector<std::string>& prefix = {}) {
-  const int in = ::open("/dev/null", O_RDONLY);
+                            const std::vector<std::string>& prefix = {},
+                            const char* inputPath = "/dev/null") {
+  const int in = ::open(inputPath, O_RDONLY);
   if (in < 0 || out < 0 || err < 0) ::_exit(127);
   ::dup2(in, STDIN_FILENO);
   ::dup2(out, STDOUT_FILENO);
@@ -53,6 +54,24 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 CliResult RunCli(const std::vector<std::string>& args) { return RunCliAs({}, args); }
+
+CliResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input) {
+  TempDir captures;
+  const std::string inPath = captures.Write("stdin", input).string();
+  const std::string outPath = (captures / "stdout").string();
+  const std::string errPath = (captures / "stderr").string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), {}, inPath.c_str());
+  }
+  CliResult result;
+  result.status = WaitFor(pid);
+  result.out = ReadFileBytes(outPath);
+  result.err = ReadFileBytes(errPath);
+  return result;
+}
 
 CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
   TempDir captures;

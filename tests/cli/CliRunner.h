@@ -15,6 +15,9 @@ struct CliResult {
 // Runs folioscope-cli with `args`, standard input empty, and waits for it.
 CliResult RunCli(const std::vector<std::string>& args);
 
+// The same with `input` on standard input.
+CliResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input);
+
 // The same with standard output sent to `stdoutPath` (/dev/full, say) instead of collected.
 CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath);
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """report --json against the text report, for every file of a folder of PDF files.
 
-Usage: check_corpus_json.py FOLIOSCOPE_CLI CORPUS_FOLDER
+Usage: check_corpus_json.py FOLIOSCOPE_CLI CORPUS_FOLDER [SCHEMA]
 
 For each file and each reading (default and --modern) runs `report FILE` and
 `report --json FILE`. The JSON must be valid UTF-8 JSON as `python3 -m json.tool` reads it,
 the exit status and standard error must be the text command's, a refused file must give
-{"file", "error"} with the message, and every value must agree with its text line. Prints one
+{"schemaVersion", "file", "error"} with the message, every value must agree with its text line,
+and (given SCHEMA, doc/json-schema.json) every document must validate against the schema. Prints one
 line per disagreement and the counts; exits 1 on any disagreement, 77 (skipped) when the
 folder does not exist.
 """
@@ -155,6 +156,9 @@ def compare(values, j, modern):
     return faults
 
 
+VALIDATOR = None
+
+
 def check(cli, path, modern):
     """(kind, faults) of one file in one reading; kind is "report", "refused" or "no lines"."""
     options = ["--modern"] if modern else []
@@ -170,11 +174,13 @@ def check(cli, path, modern):
                       f"JSON {json_status} {json_err!r}")
     if not isinstance(j, dict):
         return "invalid", faults + ["not an object"]
+    if VALIDATOR is not None:
+        faults += [f"schema: {e.message}" for e in VALIDATOR.iter_errors(j)]
     if j.get("file") != path:
         faults.append(f"file: {j.get('file')!r}")
     if text_status != 0:
         # The message is the first line; a refused newer version adds a line naming --modern.
-        if set(j) != {"file", "error"} or j["error"].encode() != text_err.split(b"\n")[0]:
+        if set(j) != {"schemaVersion", "file", "error"} or j["error"].encode() != text_err.split(b"\n")[0]:
             faults.append(f"refused file: JSON {j!r}, message {text_err!r}")
         return "refused", faults
     text = text_out.decode("utf-8")
@@ -188,10 +194,17 @@ def check(cli, path, modern):
 
 
 def main():
-    if len(sys.argv) != 3:
+    global VALIDATOR
+    if len(sys.argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
     cli, corpus = sys.argv[1], sys.argv[2]
+    if len(sys.argv) == 4:
+        import jsonschema
+        with open(sys.argv[3], encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        VALIDATOR = jsonschema.Draft202012Validator(schema)
     if not os.path.isdir(corpus):
         print(f"no corpus at {corpus}: skipped")
         return 77

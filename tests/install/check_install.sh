@@ -20,6 +20,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 for file in bin/folioscope bin/folioscope-cli \
     share/doc/folioscope/readme.txt share/doc/folioscope/README.md \
     share/doc/folioscope/copyright share/doc/folioscope/changelog.gz \
+    share/doc/folioscope/json-schema.json \
     share/applications/folioscope.desktop share/icons/hicolor/scalable/apps/folioscope.svg \
     share/man/man1/folioscope.1.gz share/man/man1/folioscope-cli.1.gz; do
   [ -f "$prefix/$file" ] || fail "missing $file"

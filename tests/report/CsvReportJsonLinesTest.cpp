@@ -4,6 +4,7 @@
 // no byte of a name or a text makes a line invalid JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "base/CodePage932.h"
+#include "pdf/PDFUnicode.h"
 #include "report/CsvReport.h"
 #include "JsonTestSupport.h"
+#include "JsonCapture.h"
 #include "PdfBuilder.h"
 #include "report/Regional.h"
 #include "RecordingProgress.h"
@@ -79,6 +82,17 @@ std::vector<std::string> LogWithoutTimesAndOutput(const fs::path& path) {
   lines.erase(lines.begin() + 3);
   lines.erase(lines.begin());
   return lines;
+}
+
+// The paths of a log's error list.
+std::vector<std::string> ErrorList(const std::vector<std::string>& log) {
+  std::vector<std::string> paths;
+  const auto heading = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.starts_with(Cp("##### エラーリスト"));
+  });
+  if (heading == log.end()) return paths;
+  for (auto line = heading + 3; line != log.end() && !line->empty(); ++line) paths.push_back(*line);
+  return paths;
 }
 
 // A text up to its first NUL, CR or LF, where the CSV line ends it.
@@ -206,17 +220,39 @@ TEST_F(CsvReportJsonLines, EachLineAgreesWithTheCsvLineOfTheSameFile) {
     const std::vector<std::string> csv = CrLfLines(ReadAll(dir_ / "out.csv"));
     const std::vector<std::string> log = LogWithoutTimesAndOutput(dir_ / "out.log");
     ASSERT_EQ(csv.size(), modern ? 12u : 11u) << "of 13: NotAPdf fails, cut.pdf by default only";
+    TStringList found;
+    bool stop = false;
+    test::RecordingProgress searching(stop);
+    FindFilesRecursive(".pdf", Folder(), found, stop, searching);
+    ASSERT_EQ(found.Count(), 13);
     for (const int jobs : {1, 3}) {
       SCOPED_TRACE(jobs);
       Run("out.jsonl", modern, jobs, TBatchFormat::JsonLines);
-      const std::vector<std::string> lines = LfLines(ReadAll(dir_ / "out.jsonl"));
-      ASSERT_EQ(lines.size(), csv.size());
-      for (size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE(Cp932ToUtf8(csv[i]));
+      const std::vector<std::string> all = LfLines(ReadAll(dir_ / "out.jsonl"));
+      // One line per file found, in the search's order: a report object, or for a file that
+      // failed (listed in the log) its error record.
+      ASSERT_EQ(all.size(), static_cast<size_t>(found.Count()));
+      std::vector<json> reports;
+      std::vector<std::string> failed;
+      for (size_t i = 0; i < all.size(); ++i) {
         json j;
-        ASSERT_NO_THROW(j = json::parse(lines[i]));  // strict: rejects invalid UTF-8
-        ExpectSameFile(csv[i], j);
+        ASSERT_NO_THROW(j = test::ParseCaptured(all[i]));  // strict: rejects invalid UTF-8
+        EXPECT_EQ(j["schemaVersion"], 1);
+        EXPECT_EQ(Cp(j["file"].get<std::string>()), Cp(ToValidUtf8(found[static_cast<int>(i)])));
+        if (j.contains("error")) {
+          EXPECT_EQ(j.size(), 3u) << all[i];
+          EXPECT_FALSE(j["error"].get<std::string>().empty());
+          failed.push_back(Cp(j["file"].get<std::string>()));
+        } else {
+          reports.push_back(j);
+        }
       }
+      ASSERT_EQ(reports.size(), csv.size());
+      for (size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(Cp932ToUtf8(csv[i]));
+        ExpectSameFile(csv[i], reports[i]);
+      }
+      EXPECT_EQ(failed, ErrorList(log)) << "the error records name the files of the log's list";
       // The log names its own output; everything else is the CSV run's.
       EXPECT_EQ(LogWithoutTimesAndOutput(dir_ / "out.log"), log);
       EXPECT_EQ(CrLfLines(ReadAll(dir_ / "out.log"))[3],
@@ -228,7 +264,7 @@ TEST_F(CsvReportJsonLines, EachLineAgreesWithTheCsvLineOfTheSameFile) {
   Run("out.jsonl", false, 2, TBatchFormat::JsonLines);
   const std::vector<std::string> lines = LfLines(ReadAll(dir_ / "out.jsonl"));
   std::vector<json> byName;
-  for (const std::string& line : lines) byName.push_back(json::parse(line));
+  for (const std::string& line : lines) byName.push_back(test::ParseCaptured(line));
   const auto find = [&](const std::string& name) {
     for (const json& j : byName) {
       if (j["file"].get<std::string>().ends_with(name)) return j;
@@ -244,6 +280,8 @@ TEST_F(CsvReportJsonLines, EachLineAgreesWithTheCsvLineOfTheSameFile) {
   const json bad = find("/bad\uFFFD\uFFFD name.pdf");
   EXPECT_EQ(bad["title"], "\uFFFD\uFFFD\uFFFD\uFFFD");
   EXPECT_EQ(bad["subject"], "A\uFFFD");
+  EXPECT_EQ(find("/sub/" + test::NotAPdf().name)["error"],
+            "このファイルはPDFファイルではありません。");
 
 }
 

@@ -15,6 +15,7 @@
 #include "pdf/PDFBookMark.h"
 #include "pdf/PDFCode.h"
 #include "pdf/PDFRect.h"
+#include "JsonCapture.h"
 #include "PdfBuilder.h"
 #include "report/Regional.h"
 #include "ReportFixtures.h"
@@ -70,7 +71,7 @@ TextAndJson Load(const ReportFixture& fixture) {
   TextAndJson both;
   BuildDocumentReport(analyst, false, both.report, both.bookmarks);
   const std::string document = ReportJson(analyst, path, TJsonLayout::Indented);
-  both.value = json::parse(document);
+  both.value = test::ParseCaptured(document);
   EXPECT_EQ(both.value["file"], path);
   return both;
 }
@@ -188,7 +189,7 @@ TEST(DocumentJsonTest, BookmarkTreeListsWhatTheIndentedListingLists) {
     analyst.LoadFromFile(path);
     TStringList listing;
     ReadBookmarks(&analyst, false, listing, false);
-    const json j = json::parse(BookmarksJson(analyst, path, TJsonLayout::Indented));
+    const json j = test::ParseCaptured(BookmarksJson(analyst, path, TJsonLayout::Indented));
     std::vector<std::string> lines;
     Flatten(j["bookmarks"], 0, lines);
     std::vector<std::string> expected;
@@ -202,7 +203,7 @@ TEST(DocumentJsonTest, BookmarkTreeListsWhatTheIndentedListingLists) {
   const std::string japanese = dir.Write("j.pdf", test::JapanesePdf().bytes).string();
   TPDFAnalyst analyst;
   analyst.LoadFromFile(japanese);
-  const json j = json::parse(BookmarksJson(analyst, japanese, TJsonLayout::OneLine));
+  const json j = test::ParseCaptured(BookmarksJson(analyst, japanese, TJsonLayout::OneLine));
   ASSERT_EQ(j["bookmarks"].size(), 2u);
   EXPECT_EQ(j["bookmarks"][0]["title"], "しおり");
   EXPECT_EQ(j["bookmarks"][1]["title"], "日本");
@@ -221,11 +222,11 @@ TEST(DocumentJsonTest, BytesThatAreNotUtf8NeverMakeInvalidJson) {
   TPDFAnalyst analyst;
   analyst.LoadFromFile(path);
   for (const TJsonLayout layout : {TJsonLayout::Indented, TJsonLayout::OneLine}) {
-    const json report = json::parse(ReportJson(analyst, path, layout));
+    const json report = test::ParseCaptured(ReportJson(analyst, path, layout));
     EXPECT_EQ(report["file"], (dir.Path() / "bad\uFFFD\uFFFDname.pdf").string());
     EXPECT_EQ(report["author"], "\uFFFD");  // an unpaired surrogate
     EXPECT_EQ(report["title"].get<std::string>().find('?'), std::string::npos);
-    const json error = json::parse(ErrorJson(path, "\x82\xa0\xff", layout));
+    const json error = test::ParseCaptured(ErrorJson(path, "\x82\xa0\xff", layout));
     EXPECT_EQ(error["error"], "あ\uFFFD");
   }
   EXPECT_EQ(ReportJson(analyst, path, TJsonLayout::OneLine).find('\n'), std::string::npos);
