@@ -1,5 +1,6 @@
 #include "cli/TerminalProgress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -66,6 +67,18 @@ void TTerminalProgress::SetProgress(int32_t minimum, int32_t maximum, int32_t po
   Draw(filesAnalysed_ == 1 || position >= maximum);
 }
 
+void TTerminalProgress::SetListProgress(int64_t done, int64_t listed, bool listEnded) {
+  const auto clamp = [](int64_t value) {
+    return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
+  };
+  minimum_ = 0;
+  maximum_ = clamp(listed);
+  position_ = clamp(done);
+  listGoesOn_ = !listEnded;
+  ++filesAnalysed_;
+  Draw(filesAnalysed_ == 1 || (listEnded && done >= listed));
+}
+
 void TTerminalProgress::ProcessEvents() {
   if (searching_) ++foldersSearched_;  // the search lets events run once per folder
   Draw(false);
@@ -93,7 +106,8 @@ std::string TTerminalProgress::BarText() const {
   std::string bar = "[";
   bar.append(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
-  bar += "] " + std::to_string(position_) + "/" + std::to_string(maximum_) + "  ";
+  bar += "] " + std::to_string(position_) + "/" + std::to_string(maximum_) +
+         (listGoesOn_ ? "+  " : "  ");
   bar += std::to_string(filesAnalysed_) + " ファイル";
   return bar;
 }

@@ -31,6 +31,8 @@ class TTerminalProgress final : public TCsvReportProgress {
   void ShowAnalysing() override;
   void SetProgress(int32_t minimum, int32_t maximum, int32_t position,
                    const std::string& label) override;
+  // The bar against the paths listed so far; "+" after the count while the list goes on.
+  void SetListProgress(int64_t done, int64_t listed, bool listEnded) override;
   void ProcessEvents() override;
   bool EscapePressed() override;
 
@@ -49,6 +51,7 @@ class TTerminalProgress final : public TCsvReportProgress {
   int32_t minimum_ = 0;
   int32_t maximum_ = 0;
   int32_t position_ = 0;
+  bool listGoesOn_ = false;
   int64_t foldersSearched_ = 0;
   int64_t filesAnalysed_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
