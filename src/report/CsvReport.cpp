@@ -300,6 +300,8 @@ void AnalyseWorker(const std::shared_ptr<TBatchShared>& shared) {
     std::unique_lock lock(run.mutex);
     // A thread far ahead of the run's writing waits, so that the results held stay few.
     while (*index >= run.written + run.window && !run.cancel.load()) {
+      // Only the run's writing frees a slot: it must not sleep out its poll meanwhile.
+      run.resultsReady.notify_one();
       run.slotFree.wait_for(lock, kPollInterval);
     }
     if (run.cancel.load()) {
