@@ -8,8 +8,8 @@
 #   scale/parallel.sh [FOLDER] [CLI]      CLI defaults to build/bin/folioscope-cli
 #
 # Environment: WORK_DIR (default /tmp/folioscope-scale-parallel), BLOCK (default 64k: blocks of
-# about 1,000 paths, so that even a few thousand files make several blocks), SLOTS (default:
-# the number of processors). Needs GNU parallel (apt-get install parallel).
+# about 1,000 paths, so that even a few thousand files make several blocks). parallel runs one
+# block per processor at a time. Needs GNU parallel (apt-get install parallel).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +17,6 @@ folder="${1:-/usr/share/doc}"
 cli="$(realpath "${2:-$root/build/bin/folioscope-cli}")"
 work="${WORK_DIR:-/tmp/folioscope-scale-parallel}"
 block="${BLOCK:-64k}"
-slots="${SLOTS:-$(nproc)}"
 command -v parallel > /dev/null || { echo "missing: GNU parallel (apt-get install parallel)" >&2; exit 1; }
 [ -x "$cli" ] || { echo "missing: $cli (build first)" >&2; exit 1; }
 
@@ -31,7 +30,7 @@ paths=$(tr -cd '\0' < "$work/list0" | wc -c)
 # analysing one file at a time (parallel spreads the blocks over the processors), outputs
 # merged in the input's order (-k). Each block's log goes to standard error: collected apart.
 start=$(date +%s.%N)
-parallel -0 --pipe --recend '\0' --block "$block" -k -j "$slots" \
+parallel -0 --pipe --recend '\0' --block "$block" -k \
   "$cli" csv --jsonl --jobs 1 --files-from - -0 - \
   < "$work/list0" > "$work/merged.jsonl" 2> "$work/blocks.log"
 parallel_s=$(echo "$(date +%s.%N) - $start" | bc)
@@ -45,7 +44,7 @@ whole_s=$(echo "$(date +%s.%N) - $start" | bc)
 lines=$(wc -l < "$work/whole.jsonl")
 errors=$(grep -c '"error":' "$work/whole.jsonl" || true)
 echo "$paths paths under $folder; $blocks blocks of $block; $lines JSON lines ($errors error records)"
-printf 'parallel, %s slots: %.2f s; one run: %.2f s\n' "$slots" "$parallel_s" "$whole_s"
+printf 'parallel, %s processors: %.2f s; one run: %.2f s\n' "$(nproc)" "$parallel_s" "$whole_s"
 if cmp -s "$work/merged.jsonl" "$work/whole.jsonl"; then
   echo "merged output equals the single run: yes"
 else
