@@ -1,7 +1,7 @@
-// The batch run: searches a folder (optionally with its subfolders) for PDF files, analyzes
-// each one and writes one CSV line of document information per file (or one JSON object per
-// line), plus a log beside the output file with a summary and the paths of the files that could
-// not be analyzed.
+// The batch run: searches a folder (optionally with its subfolders) for PDF files, or reads a
+// list of paths, analyzes each one and writes one CSV line of document information per file (or
+// one JSON object per line), plus a log beside the output file (or elsewhere) with a summary and
+// the paths of the files that could not be analyzed.
 //
 // Paths (folder, output path, the entries of the file list) are native file-system paths,
 // opened as given. Where a path is written into the CSV file or the log it is converted from
@@ -97,8 +97,9 @@ struct TBatchOptions {
 // when the CSV file failed; a failed file leaves the previous one untouched).
 // `modern` is the analyzer's reading mode for every file (TPDFAnalyst::SetModern). `jobs` is
 // the number of files analysed at once (0: one per processor); the CSV file and the log are
-// the same for every number. `format` decides only what each file's line holds: the lines come
-// in the same order, from the same files, and the log is the same.
+// the same for every number. `format` decides what each file's line holds, in the same order
+// and with the same log: a CSV line for each file analysed, or in JSON Lines its report object,
+// and for a file that failed its error record ({"file", "error"}) in its place.
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
                   bool& cancel, TCsvReportProgress& progress, bool modern = false, int jobs = 1,
                   TBatchFormat format = TBatchFormat::Csv);
@@ -110,7 +111,7 @@ void RunCsvReport(const std::string& folder, const std::string& outputPath, bool
 // opened is not remembered, so each mention of it is a failure (it may exist by its next
 // mention). `lines` receives the CSV or JSON lines; in JSON Lines a file that failed gets a
 // record of its own ({"file", "error"}) in its place. `log` receives the log once the lines are
-// committed, `logName` and `outputName` are the names it shows for the list and the output.
+// committed; `listName` and `outputName` are the names it shows for the list and the output.
 // A stop ends the reading of the list; the lines of the files completed in order are kept. As
 // RunCsvReport, raises EOutputIsInput (for the targets that are files, checked against the
 // files opened, and after a stop against the rest of a bounded list) and EFCreateError.
