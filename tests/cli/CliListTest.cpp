@@ -111,7 +111,9 @@ TEST_F(CliList, JsonLinesFollowTheListWithFailuresAsRecords) {
         "",
         a_};
     EXPECT_EQ(log, expected);
-    if (!previousLog.empty()) EXPECT_EQ(log, previousLog) << "the same for every number of jobs";
+    if (!previousLog.empty()) {
+      EXPECT_EQ(log, previousLog) << "the same for every number of jobs";
+    }
     previousLog = log;
   }
 }

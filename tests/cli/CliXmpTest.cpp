@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CliRunner.h"
+#include "JsonCapture.h"
 #include "PdfBuilder.h"
 #include "base/CodePage932.h"
 
@@ -45,7 +46,7 @@ TEST(CliXmp, ReportCsvAndJsonLinesOfAFileWithXmpOnly) {
 
   const std::string jsonl = (dir / "out.jsonl").string();
   ASSERT_EQ(RunCli({"csv", "--jsonl", "--modern", folder.string(), jsonl}).status, 0);
-  const nlohmann::json line = nlohmann::json::parse(ReadFileBytes(jsonl));
+  const nlohmann::json line = ParseCaptured(ReadFileBytes(jsonl));
   EXPECT_EQ(line["title"], "Untitled");
   EXPECT_EQ(line["creationDate"], "2026-12-13T13:55:26Z");
   EXPECT_EQ(line["creationDateIso"], "2026-12-13T13:55:26Z");

@@ -110,6 +110,22 @@ def self_test(validator):
     rejected("a bookmark without children", "bookmarks",
              lambda d: d["bookmarks"][0]["children"][0].pop("children"))
     rejected("an empty message", "error", lambda d: d.update(error=""))
+    modern = copy.deepcopy(SAMPLES["report"])
+    modern["sources"] = {"title": "xmp"}
+    modern["xmp"] = {"title": "T", "subject": None, "author": None, "keywords": None,
+                     "creator": None, "producer": None, "creationDate": None, "modDate": None,
+                     "pdfaPart": 2, "pdfaConformance": "B", "pdfuaPart": None}
+    if not validator.is_valid(modern):
+        faults.append("report: the modern reading's sources and xmp do not validate")
+    for description, change in (
+            ("a source other than info and xmp", lambda d: d["sources"].update(title="file")),
+            ("a source of an unknown value", lambda d: d["sources"].update(pages="xmp")),
+            ("xmp without pdfuaPart", lambda d: d["xmp"].pop("pdfuaPart")),
+            ("a pdfaPart that is a text", lambda d: d["xmp"].update(pdfaPart="2"))):
+        document = copy.deepcopy(modern)
+        change(document)
+        if validator.is_valid(document):
+            faults.append(f"report: accepted {description}")
     for fault in faults:
         print(fault)
     print(f"self-test: {len(faults)} faults")

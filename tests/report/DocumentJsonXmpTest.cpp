@@ -9,6 +9,7 @@
 
 #include "base/CodePage932.h"
 #include "JsonTestSupport.h"
+#include "JsonCapture.h"
 #include "PdfBuilder.h"
 #include "report/DocumentJson.h"
 #include "report/DocumentReport.h"
@@ -57,7 +58,7 @@ Loaded LoadPath(const std::string& path, bool modern) {
   analyst.LoadFromFile(path);
   Loaded loaded;
   BuildReportLines(analyst, loaded.report);
-  loaded.value = json::parse(ReportJson(analyst, path, TJsonLayout::Indented));
+  loaded.value = test::ParseCaptured(ReportJson(analyst, path, TJsonLayout::Indented));
   return loaded;
 }
 
