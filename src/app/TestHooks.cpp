@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThreadPool>
@@ -17,10 +18,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/Convert.h"
 #include "ui/frm_CsvReport.h"
 #include "ui/frm_Main.h"
+#include "ui/frm_Prog.h"
 
 namespace folioscope {
 namespace {
@@ -50,53 +53,98 @@ void AnswerNextFileDialog(const QString& path) {
   });
 }
 
-// How a batch step ends: the dialog closed after its run, or the main window closed while the
-// run goes on (at the run's first letting events run), the dialog left to itself.
-enum class TBatchEnd { CloseDialog, CloseMainWindowDuringRun };
+// The steps of the script, one after another; a batch step goes on to the next step once its
+// run has ended.
+class TTestScript : public QObject {
+ public:
+  TTestScript(TfrmMain& frmMain, TfrmProg& frmProg, TfrmCsvReport& frmCsvReport,
+              QStringList steps)
+      : QObject(&frmMain), frmMain_(frmMain), frmProg_(frmProg), frmCsvReport_(frmCsvReport),
+        steps_(std::move(steps)) {}
 
-void RunBatch(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport, const QString& argument,
-              TBatchEnd end) {
-  const qsizetype bar = argument.indexOf(QLatin1Char('|'));
-  if (auto* action = frmMain.findChild<QAction*>(QStringLiteral("CSVReport1"))) action->trigger();
-  AnswerNextFileDialog(argument.left(bar));
-  frmCsvReport.SpeedButton1Click();
-  AnswerNextFileDialog(argument.mid(bar + 1));
-  frmCsvReport.SpeedButton2Click();
-  if (end == TBatchEnd::CloseMainWindowDuringRun) {
-    QTimer::singleShot(0, &frmMain, [&frmMain] { frmMain.close(); });
+  void RunFrom(qsizetype index) {
+    for (; index < steps_.size(); ++index) {
+      const TStepEnd end = RunStep(steps_[index]);
+      if (end == TStepEnd::AfterTheRun) {
+        // The run ends on its own thread; the script goes on once the dialog is back.
+        connect(&frmCsvReport_, &TfrmCsvReport::runEnded, this,
+                [this, index] {
+                  frmCsvReport_.SpeedButton4Click();
+                  RunFrom(index + 1);
+                },
+                Qt::SingleShotConnection);
+        return;
+      }
+      if (end == TStepEnd::WhenAnalysing) {
+        ContinueWhenAnalysing(index + 1);
+        return;
+      }
+    }
   }
-  frmCsvReport.SpeedButton3Click();
-  if (end == TBatchEnd::CloseDialog) frmCsvReport.SpeedButton4Click();
-}
 
-void RunStep(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport, const QString& step) {
-  const qsizetype colon = step.indexOf(QLatin1Char(':'));
-  const QString command = step.left(colon);
-  const QString argument = colon < 0 ? QString() : step.mid(colon + 1);
-  if (command == QLatin1String("open")) {
-    frmMain.OpenPDFFile(QFile::encodeName(argument).toStdString());
-  } else if (command == QLatin1String("action")) {
-    if (auto* action = frmMain.findChild<QAction*>(argument)) action->trigger();
-  } else if (command == QLatin1String("batch")) {
-    RunBatch(frmMain, frmCsvReport, argument, TBatchEnd::CloseDialog);
-  } else if (command == QLatin1String("batchclose")) {
-    RunBatch(frmMain, frmCsvReport, argument, TBatchEnd::CloseMainWindowDuringRun);
-  } else if (command == QLatin1String("close")) {
-    frmMain.close();
-  } else {
-    Report(QStringLiteral("test script: unknown step ") + step);
+ private:
+  // Starts the batch run from the menu, its choose dialogs answered.
+  void StartBatch(const QString& argument) {
+    const qsizetype bar = argument.indexOf(QLatin1Char('|'));
+    if (auto* action = frmMain_.findChild<QAction*>(QStringLiteral("CSVReport1"))) action->trigger();
+    AnswerNextFileDialog(argument.left(bar));
+    frmCsvReport_.SpeedButton1Click();
+    AnswerNextFileDialog(argument.mid(bar + 1));
+    frmCsvReport_.SpeedButton2Click();
+    frmCsvReport_.SpeedButton3Click();
   }
-}
+
+  // When the next step may follow.
+  enum class TStepEnd { AtOnce, AfterTheRun, WhenAnalysing };
+
+  // Goes on with the step at `index` once the progress window shows a file done.
+  void ContinueWhenAnalysing(qsizetype index) {
+    auto* label = frmProg_.findChild<QLabel*>(QStringLiteral("Label1"));
+    if (label != nullptr && label->isVisible() && !label->text().isEmpty()) {
+      RunFrom(index);
+      return;
+    }
+    QTimer::singleShot(5, this, [this, index] { ContinueWhenAnalysing(index); });
+  }
+
+  TStepEnd RunStep(const QString& step) {
+    const qsizetype colon = step.indexOf(QLatin1Char(':'));
+    const QString command = step.left(colon);
+    const QString argument = colon < 0 ? QString() : step.mid(colon + 1);
+    if (command == QLatin1String("open")) {
+      frmMain_.OpenPDFFile(QFile::encodeName(argument).toStdString());
+    } else if (command == QLatin1String("action")) {
+      if (auto* action = frmMain_.findChild<QAction*>(argument)) action->trigger();
+    } else if (command == QLatin1String("batch")) {
+      StartBatch(argument);
+      if (frmCsvReport_.Running()) return TStepEnd::AfterTheRun;
+      frmCsvReport_.SpeedButton4Click();
+    } else if (command == QLatin1String("batchstart")) {
+      StartBatch(argument);
+    } else if (command == QLatin1String("analysing")) {
+      return TStepEnd::WhenAnalysing;
+    } else if (command == QLatin1String("close")) {
+      frmMain_.close();
+    } else {
+      Report(QStringLiteral("test script: unknown step ") + step);
+    }
+    return TStepEnd::AtOnce;
+  }
+
+  TfrmMain& frmMain_;
+  TfrmProg& frmProg_;
+  TfrmCsvReport& frmCsvReport_;
+  QStringList steps_;
+};
 
 }  // namespace
 
-void StartTestScript(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport) {
+void StartTestScript(TfrmMain& frmMain, TfrmProg& frmProg, TfrmCsvReport& frmCsvReport) {
   const QString script = Environment("FOLIOSCOPE_TEST_SCRIPT");
   if (script.isEmpty()) return;
-  QTimer::singleShot(0, &frmMain, [&frmMain, &frmCsvReport, script] {
-    for (const QString& step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-      RunStep(frmMain, frmCsvReport, step);
-  });
+  auto* steps = new TTestScript(frmMain, frmProg, frmCsvReport,
+                                script.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+  QTimer::singleShot(0, steps, [steps] { steps->RunFrom(0); });
 }
 
 void LeakBlocksForTest() {
@@ -157,7 +205,7 @@ void CloseMessageBoxesForTest() {
 
 namespace folioscope {
 
-void StartTestScript(TfrmMain&, TfrmCsvReport&) {}
+void StartTestScript(TfrmMain&, TfrmProg&, TfrmCsvReport&) {}
 void LeakBlocksForTest() {}
 void StartEndingThreadForTest() {}
 void StartSlowPooledThreadForTest() {}

@@ -4,9 +4,11 @@
 //   FOLIOSCOPE_TEST_SCRIPT       steps run once the event loop has started, separated by ";":
 //                                open:PATH, action:NAME (a main window action by object name),
 //                                batch:FOLDER|OUTPUT (the CSV report dialog from the menu, its
-//                                choose dialogs answered, run, closed), batchclose:FOLDER|OUTPUT
-//                                (the same, but the main window is closed while the run goes
-//                                on and the dialog is left to itself), close
+//                                choose dialogs answered, run; once the run has ended, closed),
+//                                batchstart:FOLDER|OUTPUT (the same, but the next step follows
+//                                at once while the run goes on, and the dialog is left open),
+//                                analysing (the next step once the run has shown its first
+//                                file done), close
 //   FOLIOSCOPE_TEST_LEAK_BLOCKS  this many blocks are allocated and never released
 //   FOLIOSCOPE_TEST_ENDING_THREAD a thread holding one block is started; it ends a moment after
 //                                the exit handlers have begun, releasing its block on its way
@@ -21,8 +23,9 @@ namespace folioscope {
 
 class TfrmMain;
 class TfrmCsvReport;
+class TfrmProg;
 
-void StartTestScript(TfrmMain& frmMain, TfrmCsvReport& frmCsvReport);
+void StartTestScript(TfrmMain& frmMain, TfrmProg& frmProg, TfrmCsvReport& frmCsvReport);
 void LeakBlocksForTest();
 void StartEndingThreadForTest();
 void StartSlowPooledThreadForTest();

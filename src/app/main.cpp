@@ -22,7 +22,6 @@
 #include "app/LeakWarning.h"
 #include "app/MemCheck.h"
 #include "app/TestHooks.h"
-#include "ui/EscapeKeyFilter.h"
 #include "ui/Icons.h"
 #include "ui/frm_CsvReport.h"
 #include "ui/frm_Main.h"
@@ -56,11 +55,16 @@ void CreateToolkitAccessibility() {
   QAccessible::isActive();
 }
 
-// Closing the main window ends the program, also while the other windows are shown.
+// Closing the main window ends the program, also while the other windows are shown. A batch
+// run going on then is stopped by the CSV report dialog (it sees the main window close) and
+// ends on its own thread, writing what it gathered: the program ends once it has.
 class TQuitOnMainWindowClose : public QObject {
  public:
-  explicit TQuitOnMainWindowClose(QWidget& mainWindow) : QObject(&mainWindow), window_(mainWindow) {
+  TQuitOnMainWindowClose(QWidget& mainWindow, TfrmCsvReport& csvReport)
+      : QObject(&mainWindow), window_(mainWindow), csvReport_(csvReport) {
     mainWindow.installEventFilter(this);
+    connect(&csvReport, &TfrmCsvReport::runEnded, this, [this] { QuitWhenClosed(); },
+            Qt::QueuedConnection);
   }
 
  protected:
@@ -75,13 +79,13 @@ class TQuitOnMainWindowClose : public QObject {
  private:
   // exit, not quit: quit asks every window to close first and gives up when one refuses (the
   // CSV report dialog does while its run goes on), which left the process running without a
-  // window. The dialog stops its run and closes itself when the main window has gone; the
-  // event loop ends once the run has returned to it.
+  // window. exit also ends the event loops of dialogs open at the time.
   void QuitWhenClosed() {
-    if (!window_.isVisible()) QCoreApplication::exit(0);
+    if (!window_.isVisible() && !csvReport_.Running()) QCoreApplication::exit(0);
   }
 
   QWidget& window_;
+  TfrmCsvReport& csvReport_;
 };
 
 // The toolkit's own texts (the file dialogs' labels and buttons, the message boxes' buttons)
@@ -115,7 +119,6 @@ int RunApplication(int argc, char* argv[]) {
   InstallToolkitTranslation(toolkitTranslation);
   QApplication::setWindowIcon(ApplicationIcon());
   CreateToolkitAccessibility();
-  InstallEscapeKeyFilter();
   CloseMessageBoxesForTest();
   LeakBlocksForTest();
   StartEndingThreadForTest();
@@ -124,10 +127,10 @@ int RunApplication(int argc, char* argv[]) {
   TfrmMain frmMain;
   TfrmProg frmProg;
   TfrmCsvReport frmCsvReport(frmMain, frmProg);
-  new TQuitOnMainWindowClose(frmMain);
+  new TQuitOnMainWindowClose(frmMain, frmCsvReport);
   frmMain.show();
   OpenCommandLineFile(frmMain, argc, argv);
-  StartTestScript(frmMain, frmCsvReport);
+  StartTestScript(frmMain, frmProg, frmCsvReport);
   return application.exec();
 }
 

@@ -5,44 +5,33 @@
 #include <QPointer>
 
 namespace folioscope {
-namespace {
-
-QPointer<TEscapeKeyFilter>& InstalledFilter() {
-  static QPointer<TEscapeKeyFilter> filter;
-  return filter;
-}
-
-}  // namespace
 
 TEscapeKeyFilter::TEscapeKeyFilter(QObject* parent) : QObject(parent) {}
 
-bool TEscapeKeyFilter::TakePressed() {
-  const bool pressed = pressed_;
-  pressed_ = false;
-  return pressed;
-}
-
 bool TEscapeKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-  // A key that a shortcut takes arrives as ShortcutOverride only, so both count.
+  // A key that a shortcut takes arrives as ShortcutOverride only, so both count. One press
+  // reaches the filter several times (the override, the window, the focus widget and each
+  // parent it is passed on to), all while it is delivered: the first signals, the others are
+  // the same press until the event loop comes round again.
   const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
-    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) pressed_ = true;
+  if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && !inPress_) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+      inPress_ = true;
+      QMetaObject::invokeMethod(this, [this] { inPress_ = false; }, Qt::QueuedConnection);
+      emit escapePressed();
+    }
   }
   return QObject::eventFilter(watched, event);
 }
 
 TEscapeKeyFilter& InstallEscapeKeyFilter() {
-  QPointer<TEscapeKeyFilter>& filter = InstalledFilter();
+  static QPointer<TEscapeKeyFilter> filter;
   if (filter.isNull()) {
     filter = new TEscapeKeyFilter(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
   }
   return *filter;
-}
-
-bool EscapeKeyPressed() {
-  QPointer<TEscapeKeyFilter>& filter = InstalledFilter();
-  return !filter.isNull() && filter->TakePressed();
 }
 
 }  // namespace folioscope

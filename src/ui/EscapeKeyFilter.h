@@ -1,6 +1,6 @@
-// The Escape key as the batch run asks for it: pressed anywhere in the application since the
-// run last asked. An event filter on the application notes every Escape press (it lets the
-// event go on as usual) until the next query.
+// The Escape key as the batch run's stop request: an event filter on the application signals
+// every press of Escape anywhere in the application, once per press, and lets the event go on
+// as usual.
 #pragma once
 
 #include <QObject>
@@ -13,21 +13,18 @@ class TEscapeKeyFilter : public QObject {
  public:
   explicit TEscapeKeyFilter(QObject* parent = nullptr);
 
-  // True when Escape was pressed since the previous call; the note is cleared.
-  bool TakePressed();
+ signals:
+  // Escape was pressed (a key held down counts once).
+  void escapePressed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool pressed_ = false;
+  bool inPress_ = false;  // this press was signalled; cleared once its delivery is over
 };
 
 // Installs the filter on the running application once (the application owns it) and gives it.
 TEscapeKeyFilter& InstallEscapeKeyFilter();
-
-// Whether Escape was pressed anywhere in the application since the previous query; false
-// while no filter is installed.
-bool EscapeKeyPressed();
 
 }  // namespace folioscope

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWindow>
+#include <exception>
 #include <string_view>
-#include <utility>
 
 #include "base/CodePage932.h"
 #include "report/CsvReport.h"
@@ -36,19 +36,6 @@ constexpr std::string_view kSpeedButton3 = "     実  行  ";
 constexpr std::string_view kSpeedButton4 = "キャンセル";
 constexpr std::string_view kCsvFilter = "CSV - CSVファイル|*.csv";
 constexpr char kCsvExt[] = "csv";
-
-// Runs `action` when it goes out of scope, however the scope is left.
-template <typename TAction>
-class TOnExit {
- public:
-  explicit TOnExit(TAction action) : action_(std::move(action)) {}
-  ~TOnExit() { action_(); }
-  TOnExit(const TOnExit&) = delete;
-  TOnExit& operator=(const TOnExit&) = delete;
-
- private:
-  TAction action_;
-};
 
 // Shows `window` as a window of `owner`: the window manager keeps it in front of its owner
 // (a click on it raises nothing over it), and it is active, so the stop button and the Escape
@@ -75,7 +62,21 @@ TfrmCsvReport::TfrmCsvReport(TfrmMain& mainWindow, TfrmProg& progress, QWidget* 
   CreateComponents();
   mainWindow_.SetCsvReportDialog(this);
   mainWindow_.installEventFilter(this);
-  connect(&progress_, &TfrmProg::stopRequested, this, [this] { cancelRequested_ = true; });
+
+  // What the run shows reaches the progress window on this thread. The window comes up with
+  // the run's first caption, so that it never shows what the previous run left in it.
+  connect(&run_, &TCsvReportRun::captionChanged, this, [this](const std::string& caption) {
+    progress_.SetCaption(caption);
+    if (!progress_.isVisible()) ShowOver(progress_, *this);
+  });
+  connect(&run_, &TCsvReportRun::searchingShown, &progress_, &TfrmProg::ShowSearching);
+  connect(&run_, &TCsvReportRun::analysingShown, &progress_, &TfrmProg::ShowAnalysing);
+  connect(&run_, &TCsvReportRun::progressChanged, &progress_, &TfrmProg::SetProgress);
+  connect(&run_, &TCsvReportRun::finished, this, [this] { RunFinished(); });
+  // The stop button and Escape, anywhere in the application, stop a run.
+  connect(&progress_, &TfrmProg::stopRequested, this, [this] { RequestStop(); });
+  connect(&InstallEscapeKeyFilter(), &TEscapeKeyFilter::escapePressed, this,
+          [this] { RequestStop(); });
 }
 
 QToolButton* TfrmCsvReport::CreateSpeedButton(const char* name, const QRect& geometry) {
@@ -161,35 +162,58 @@ void TfrmCsvReport::SpeedButton2Click() {
 }
 
 void TfrmCsvReport::SpeedButton3Click() {
-  RunGuarded(*this, [this] {
-    // Everything the run changes (the cursor, the dialog, the progress window, the run button
-    // and the output box) is put back before a failure reaches the top-level handler.
-    running_ = true;
-    setEnabled(false);
-    cancelRequested_ = false;
-    EscapeKeyPressed();  // an Escape pressed before the run asks nothing of it
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TOnExit restore([this] {
-      QApplication::restoreOverrideCursor();
-      setEnabled(true);
-      progress_.hide();
-      runButton_->setEnabled(false);
-      outputEdit_->clear();
-      running_ = false;
-    });
-    ShowOver(progress_, *this);
-    const bool includeSubfolders = subfoldersCheckBox_->isChecked();
-    const std::string outputPath = ToNative(outputEdit_->text());
-    const std::string folder = ToNative(folderEdit_->text());
+  if (running_) return;
+  BeginRun();
+  const bool includeSubfolders = subfoldersCheckBox_->isChecked();
+  const std::string outputPath = ToNative(outputEdit_->text());
+  const std::string folder = ToNative(folderEdit_->text());
+  try {
     RunCsvReport(folder, outputPath, includeSubfolders);
-  });
+  } catch (const std::exception& e) {
+    // Everything the run button changed is put back before the failure is shown.
+    EndRun();
+    ShowApplicationError(e, this);
+    emit runEnded();
+  }
+}
+
+void TfrmCsvReport::BeginRun() {
+  running_ = true;
+  closeAfterRun_ = false;
+  setEnabled(false);
+  cancelRequested_ = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TfrmCsvReport::EndRun() {
+  QApplication::restoreOverrideCursor();
+  setEnabled(true);
+  progress_.hide();
+  runButton_->setEnabled(false);
+  outputEdit_->clear();
+  running_ = false;
+}
+
+void TfrmCsvReport::RunFinished() {
+  cancelRequested_ = run_.Stopped();
+  EndRun();
+  if (const std::exception_ptr failure = run_.Failure()) {
+    RunGuarded(*this, [&failure] { std::rethrow_exception(failure); });
+  }
   if (closeAfterRun_) close();
+  emit runEnded();
+}
+
+void TfrmCsvReport::RequestStop() {
+  if (!running_) return;
+  cancelRequested_ = true;
+  run_.RequestStop();
 }
 
 void TfrmCsvReport::CloseWithMainWindow() {
   if (running_) {
-    cancelRequested_ = true;
     closeAfterRun_ = true;
+    RequestStop();
     return;
   }
   close();
@@ -209,14 +233,12 @@ void TfrmCsvReport::SpeedButton4Click() { close(); }
 
 void TfrmCsvReport::RunCsvReport(const std::string& folder, const std::string& outputPath,
                                  bool includeSubfolders) {
-  // The files are analysed on one thread per processor while this thread keeps the window
-  // answering; the stop button and Escape act within a fraction of a second. The run itself
-  // refuses outputs that are among the files it reads; the file open in the main window is
-  // refused here, before anything is searched or written.
+  // The run itself refuses outputs that are among the files it reads; the file open in the
+  // main window is refused here, before anything is searched or written.
   mainWindow_.RefuseOpenFile(outputPath);
   mainWindow_.RefuseOpenFile(LogPathFor(outputPath));
-  ::folioscope::RunCsvReport(folder, outputPath, includeSubfolders, cancelRequested_, progress_,
-                             mainWindow_.ModernReading(), DefaultCsvReportJobs());
+  run_.Start({folder, outputPath, includeSubfolders, mainWindow_.ModernReading(),
+              DefaultCsvReportJobs()});
 }
 
 void TfrmCsvReport::FormClose() { mainWindow_.setEnabled(true); }

@@ -1,7 +1,6 @@
 #include "ui/frm_Prog.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,7 +8,6 @@
 
 #include "ui/CentreOnScreen.h"
 #include "ui/DialogFont.h"
-#include "ui/EscapeKeyFilter.h"
 #include "ui/SearchAnimation.h"
 #include "ui/UiText.h"
 
@@ -80,10 +78,6 @@ void TfrmProg::SetProgress(int32_t minimum, int32_t maximum, int32_t position,
   positionLabel_->setText(FromCp932(label));
   positionLabel_->adjustSize();
 }
-
-void TfrmProg::ProcessEvents() { QCoreApplication::processEvents(); }
-
-bool TfrmProg::EscapePressed() { return EscapeKeyPressed(); }
 
 void TfrmProg::Button1Click() { emit stopRequested(); }
 

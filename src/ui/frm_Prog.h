@@ -1,13 +1,12 @@
 // The progress window of the batch run: the searching animation or the progress bar with its
-// "position/maximum" label, and the stop button. It is the progress the run drives, so the run
-// sees this window only through TCsvReportProgress. The user cannot close it: it is hidden and
-// shown by the CSV report dialog alone.
+// "position/maximum" label, and the stop button. The run works on a thread of its own; what it
+// reports reaches this window on the interface thread (TCsvReportRun's signals, connected by
+// the CSV report dialog). The user cannot close it: it is hidden and shown by the dialog alone.
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <string>
-
-#include "report/CsvReport.h"
 
 class QLabel;
 class QProgressBar;
@@ -17,22 +16,22 @@ namespace folioscope {
 
 class TAnimate;
 
-class TfrmProg : public QWidget, public TCsvReportProgress {
+class TfrmProg : public QWidget {
   Q_OBJECT
 
  public:
   explicit TfrmProg(QWidget* parent = nullptr);
 
-  // TCsvReportProgress. Texts are code page 932.
-  void SetCaption(const std::string& text) override;
-  void ShowSearching() override;
-  void ShowAnalysing() override;
-  void SetProgress(int32_t minimum, int32_t maximum, int32_t position,
-                   const std::string& label) override;
-  void ProcessEvents() override;
-  bool EscapePressed() override;
+  // What the run shows. Texts are code page 932.
+  void SetCaption(const std::string& text);
+  // Label1 and ProgressBar1 hidden; the searching animation started and shown.
+  void ShowSearching();
+  // The animation stopped and hidden; Label1 and ProgressBar1 shown.
+  void ShowAnalysing();
+  // The bar's range and position, and Label1's text.
+  void SetProgress(int32_t minimum, int32_t maximum, int32_t position, const std::string& label);
 
-  // The stop button: emits stopRequested; the run sees it at its next poll.
+  // The stop button: emits stopRequested.
   void Button1Click();
 
  signals:

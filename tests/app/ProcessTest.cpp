@@ -164,23 +164,45 @@ TEST_F(GuiProgram, ClosingTheMainWindowEndsTheProgramWhileTheDialogIsOpen) {
   EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
 }
 
-// The main window closed while a batch run goes on (the dialog left open): the run stops as
-// the stop button stops it, the dialog closes and the program ends, its count checked. It
-// used to leave the dialog open, and then a process without a window, running until killed.
-TEST_F(GuiProgram, ClosingTheMainWindowDuringARunStopsItAndEndsTheProgram) {
-  constexpr int kFiles = 40;
-  std::filesystem::create_directories(dir_ / "pdfs");
-  for (int i = 0; i < kFiles; ++i) {
-    dir_.Write("pdfs/" + std::to_string(i) + ".pdf", Document("File " + std::to_string(i)));
+// A folder of `count` PDF files slow enough to read (links to one file of 20,000
+// cross-reference sections) that a run over them is still going when a step stops it.
+std::filesystem::path SlowFiles(const TempDir& dir, int count) {
+  const std::filesystem::path folder = dir.Path() / "slow";
+  std::filesystem::create_directories(folder);
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  int64_t prev = pdf.Xref("/Size 4 /Root 1 0 R");
+  pdf.End(prev);
+  for (int i = 0; i < 20000; ++i) {
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    prev = pdf.Xref("/Size 4 /Root 1 0 R /Prev " + std::to_string(prev));
+    pdf.End(prev);
   }
+  const auto first = pdf.WriteTo(folder / "slow1000.pdf");
+  for (int i = 1; i < count; ++i) {
+    std::filesystem::create_hard_link(first, folder / ("slow" + std::to_string(1000 + i) + ".pdf"));
+  }
+  return folder;
+}
+
+// The main window closed while a batch run goes on (the dialog left open): the run stops as
+// the stop button stops it, the dialog closes and the program ends once the run has written
+// what it gathered, its count checked. It used to leave the dialog open, and then a process
+// without a window, running until killed.
+TEST_F(GuiProgram, ClosingTheMainWindowDuringARunStopsItAndEndsTheProgram) {
+  constexpr int kFiles = 200;
+  const std::string folder = SlowFiles(dir_, kFiles).string();
   const std::string csv = (dir_ / "out.csv").string();
   const Outcome outcome =
-      RunSession("batchclose:" + (dir_ / "pdfs").string() + "|" + csv, {}, 20000);
+      RunSession("batchstart:" + folder + "|" + csv + ";analysing;close", {}, 20000);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
-  // Stopped at its first look at the stop request: what was gathered by then is written, with
-  // its log, and the run did not go on to the end.
+  // Stopped while analysing: what was gathered by then is written, with its log, and the run
+  // did not go on to the end.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "out.log"));
+  EXPECT_GE(LineCount(csv), 1);
   EXPECT_LT(LineCount(csv), kFiles);
 }
 

@@ -203,28 +203,26 @@ TEST_F(CsvReportRun, TheModernReadingListsRepairedFilesAfterTheFailedOnes) {
   EXPECT_EQ(log[9], expectedTail[0]);
 }
 
+// What the progress window shows, in order: the search's look and caption, then the
+// analysis's, then one step per file. When the run lets events run and asks for Escape is its
+// own affair (the window's run works on a thread of its own and the command line polls).
 TEST_F(CsvReportRun, DrivesTheProgressWindowInOrder) {
   Put("a.pdf", test::NotAPdf().bytes);
   Put("sub/b.pdf", test::FullInfoPdf().bytes);
   Run(true, Output());
+  std::vector<std::string> shown;
+  for (const std::string& call : progress_.calls) {
+    if (call != "events" && call != "escape?") shown.push_back(call);
+  }
   const std::vector<std::string> expected = {
       "caption PDFファイルを検索中・・・。",
       "searching",
-      "events",  // the folder itself
-      "escape?",
-      "events",  // sub
-      "escape?",
-      "escape?",
       "analysing",
       "caption PDFファイルを解析中・・・。",
-      "events",
       "progress 0 100 0 0/100",
-      "escape?",
-      "events",
       "progress 0 100 100 100/100",
-      "escape?",
   };
-  EXPECT_EQ(progress_.calls, expected);
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(CsvReportRun, ProgressRoundsHalvesUpAndEndsAtOneHundred) {

@@ -1,8 +1,10 @@
-// The progress window: its two looks, the stop button, the Escape key noted anywhere in the
-// application, and the close requests it refuses.
+// The progress window: its two looks, the stop button, the Escape key signalled from anywhere
+// in the application, and the close requests it refuses.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,19 +101,49 @@ class KeyTarget : public QLineEdit {
   }
 };
 
-TEST_F(Progress, EscapePressedAnywhereIsReportedOnceAndPassedOn) {
-  InstallEscapeKeyFilter();
-  EXPECT_EQ(&InstallEscapeKeyFilter(), &InstallEscapeKeyFilter());  // one filter
-  EscapeKeyPressed();  // forget presses of earlier tests
+// One signal per press, from any window, whoever takes the key (a shortcut included), and the
+// key goes on to its target; a key held down (auto-repeat) is still one press. Presses come
+// apart, each in its own turn of the event loop, as a user's do.
+TEST_F(Progress, EscapePressedAnywhereIsSignalledOncePerPressAndPassedOn) {
+  TEscapeKeyFilter& filter = InstallEscapeKeyFilter();
+  EXPECT_EQ(&filter, &InstallEscapeKeyFilter());  // one filter
+  int presses = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(&filter, &TEscapeKeyFilter::escapePressed, [&] { ++presses; });
+  const auto press = [](QWidget* target, Qt::Key key) {
+    QTest::keyClick(target, key);
+    QCoreApplication::processEvents();
+  };
   KeyTarget other;
   other.show();
-  EXPECT_FALSE(prog_.EscapePressed());
-  QTest::keyClick(&other, Qt::Key_A);
-  EXPECT_FALSE(prog_.EscapePressed());
-  QTest::keyClick(&other, Qt::Key_Escape);
+  press(&other, Qt::Key_A);
+  EXPECT_EQ(presses, 0);
+  press(&other, Qt::Key_Escape);
   EXPECT_EQ(other.escapes, 1);
-  EXPECT_TRUE(prog_.EscapePressed());
-  EXPECT_FALSE(prog_.EscapePressed());  // until the next press
+  EXPECT_EQ(presses, 1);
+  press(&other, Qt::Key_Escape);
+  EXPECT_EQ(presses, 2);  // a second press is a second stop
+  press(&prog_, Qt::Key_Escape);
+  EXPECT_EQ(presses, 3);
+  // Taken by a shortcut, so that only the override reaches the filter.
+  QAction shortcut(&other);
+  shortcut.setShortcut(Qt::Key_Escape);
+  other.addAction(&shortcut);
+  int triggered = 0;
+  QObject::connect(&shortcut, &QAction::triggered, [&] { ++triggered; });
+  press(&other, Qt::Key_Escape);
+  EXPECT_EQ(presses, 4);
+  EXPECT_EQ(triggered, 1);
+  // Held down: the key repeats until it is let go.
+  QTest::keyEvent(QTest::Press, &prog_, Qt::Key_Escape);
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&prog_, &repeat);
+  }
+  QTest::keyEvent(QTest::Release, &prog_, Qt::Key_Escape);
+  EXPECT_EQ(presses, 5);
+  QObject::disconnect(counting);
 }
 
 }  // namespace
