@@ -12,6 +12,9 @@ packages=(
   zlib1g-dev libssl-dev libexpat1-dev
   # JSON output; manual page, package and desktop entry checks
   nlohmann-json3-dev help2man desktop-file-utils lintian dpkg-dev fakeroot file
+  # an X server of the tests' own, for what only a real X server shows (a window destroyed by
+  # another client)
+  xvfb
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
   # the JSON schema checked against real outputs

@@ -2,6 +2,8 @@
 
 #ifdef FOLIOSCOPE_TEST_HOOKS
 
+#include <xcb/xcb.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -53,6 +55,22 @@ void AnswerNextFileDialog(const QString& path) {
   });
 }
 
+// Destroys the main window's X window through a connection of its own, as `xdotool
+// windowclose` or a window manager's forced close does from another client.
+void DestroyMainWindowFromOutside(TfrmMain& frmMain) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    Report(QStringLiteral("test script: destroy needs the X platform"));
+    return;
+  }
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) == 0) {
+    xcb_destroy_window(connection, static_cast<xcb_window_t>(frmMain.winId()));
+    // Waiting for an answer makes sure the server has done it before the next step.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
+  xcb_disconnect(connection);
+}
+
 // The steps of the script, one after another; a batch step goes on to the next step once its
 // run has ended.
 class TTestScript : public QObject {
@@ -86,7 +104,9 @@ class TTestScript : public QObject {
   // Starts the batch run from the menu, its choose dialogs answered.
   void StartBatch(const QString& argument) {
     const qsizetype bar = argument.indexOf(QLatin1Char('|'));
-    if (auto* action = frmMain_.findChild<QAction*>(QStringLiteral("CSVReport1"))) action->trigger();
+    if (auto* action = frmMain_.findChild<QAction*>(QStringLiteral("CSVReport1"))) {
+      action->trigger();
+    }
     AnswerNextFileDialog(argument.left(bar));
     frmCsvReport_.SpeedButton1Click();
     AnswerNextFileDialog(argument.mid(bar + 1));
@@ -125,6 +145,11 @@ class TTestScript : public QObject {
       return TStepEnd::WhenAnalysing;
     } else if (command == QLatin1String("close")) {
       frmMain_.close();
+    } else if (command == QLatin1String("destroy")) {
+      DestroyMainWindowFromOutside(frmMain_);
+    } else if (command == QLatin1String("destroylater")) {
+      QTimer::singleShot(argument.toInt(), this,
+                         [this] { DestroyMainWindowFromOutside(frmMain_); });
     } else {
       Report(QStringLiteral("test script: unknown step ") + step);
     }

@@ -8,7 +8,10 @@
 //                                batchstart:FOLDER|OUTPUT (the same, but the next step follows
 //                                at once while the run goes on, and the dialog is left open),
 //                                analysing (the next step once the run has shown its first
-//                                file done), close
+//                                file done), close, destroy (the main window's X window
+//                                destroyed by a connection of its own, as another X client
+//                                would destroy it), destroylater:MS (the same after MS
+//                                milliseconds, while the steps after it go on)
 //   FOLIOSCOPE_TEST_LEAK_BLOCKS  this many blocks are allocated and never released
 //   FOLIOSCOPE_TEST_ENDING_THREAD a thread holding one block is started; it ends a moment after
 //                                the exit handlers have begun, releasing its block on its way

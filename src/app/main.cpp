@@ -20,6 +20,7 @@
 
 #include "app/DisplayProbe.h"
 #include "app/LeakWarning.h"
+#include "app/MainWindowLoss.h"
 #include "app/MemCheck.h"
 #include "app/TestHooks.h"
 #include "ui/Icons.h"
@@ -129,6 +130,7 @@ int RunApplication(int argc, char* argv[]) {
   TfrmCsvReport frmCsvReport(frmMain, frmProg);
   new TQuitOnMainWindowClose(frmMain, frmCsvReport);
   frmMain.show();
+  const TMainWindowLossWatch lossWatch(frmMain);
   OpenCommandLineFile(frmMain, argc, argv);
   StartTestScript(frmMain, frmProg, frmCsvReport);
   return application.exec();

@@ -1,7 +1,8 @@
 // The desktop program as a whole, run on the offscreen platform with its test automation: a
 // session that releases everything ends without a leak warning, a block leaked on purpose is
-// reported with its count, closing the main window ends the program, and without a display the
-// command-line help stands in.
+// reported with its count, closing the main window ends the program, losing it to another X
+// client (on an X server of the test's own) too, and without a display the command-line help
+// stands in.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -201,6 +202,81 @@ TEST_F(GuiProgram, ClosingTheMainWindowDuringARunStopsItAndEndsTheProgram) {
   EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
   // Stopped while analysing: what was gathered by then is written, with its log, and the run
   // did not go on to the end.
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "out.log"));
+  EXPECT_GE(LineCount(csv), 1);
+  EXPECT_LT(LineCount(csv), kFiles);
+}
+
+// An X server of the test's own (Xvfb, on a display it picks itself) for as long as it lives.
+class XServer {
+ public:
+  XServer() {
+    // -noreset: otherwise the server resets when its last client leaves, and the next
+    // session's program, connecting meanwhile, is refused.
+    process_.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    if (!process_.waitForStarted(10000)) return;
+    // The display's number, on a line of its own, once the server takes connections.
+    QByteArray number;
+    while (!number.endsWith('\n') && process_.waitForReadyRead(10000)) {
+      number += process_.readAllStandardOutput();
+    }
+    if (number.endsWith('\n')) {
+      display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+  }
+  ~XServer() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // Empty when the server did not come up.
+  const QString& Display() const { return display_; }
+
+ private:
+  QProcess process_;
+  QString display_;
+};
+
+// The main window destroyed by another X client (as `xdotool windowclose` or a window
+// manager's forced close destroys it: the program is not asked) ends the program in every
+// state, with its count checked; a run going on is stopped and writes what it gathered. The
+// process used to stay, without a window, until killed.
+TEST_F(GuiProgram, LosingTheMainWindowEndsTheProgramInEveryState) {
+  const XServer server;
+  if (server.Display().isEmpty()) {
+    GTEST_SKIP() << "Xvfb could not be started (scripts/setup.sh installs it)";
+  }
+  constexpr int kFiles = 200;
+  const std::string folder = SlowFiles(dir_, kFiles).string();
+  const std::string csv = (dir_ / "out.csv").string();
+  const struct {
+    const char* state;
+    std::string script;
+  } cases[] = {
+      {"nothing open", "destroy"},
+      {"a file open", "open:" + dir_.Write("a.pdf", Document("A")).string() + ";destroy"},
+      {"the CSV report dialog open", "action:CSVReport1;destroy"},
+      {"the open dialog open", "destroylater:500;action:PDF1"},
+      {"a batch run going on", "batchstart:" + folder + "|" + csv + ";analysing;destroy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    const Outcome outcome = RunSession(c.script,
+                                       {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()},
+                                        {"HOME", QString::fromStdString(dir_.Path().string())}},
+                                       20000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
+    EXPECT_FALSE(Contains(outcome.err, "test script:")) << outcome.err;
+  }
   EXPECT_TRUE(std::filesystem::exists(dir_ / "out.log"));
   EXPECT_GE(LineCount(csv), 1);
   EXPECT_LT(LineCount(csv), kFiles);
