@@ -6,6 +6,9 @@
 # other target a quarter. Any crash, leak, timeout
 # (10 s per input), out-of-memory (2 GiB) or sanitizer report fails the run; the input that
 # caused it is kept in BUILD_DIR/fuzz-work/<name>/artifacts/.
+# Each fuzzer is one process on one processor, so as many run at once as there are processors
+# (FOLIOSCOPE_FUZZ_JOBS to choose), the longest first: each still gets its whole time on a
+# processor of its own, and the run takes about half the time on two.
 # Usage: fuzz/run-all.sh BUILD_DIR SECONDS
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -23,30 +26,40 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 1
 fi
 
-failed=()
+jobs="${FOLIOSCOPE_FUZZ_JOBS:-$(nproc)}"
+
 # Runs the libFuzzer binary BINARY for BUDGET seconds from the corpus in
 # BUILD_DIR/fuzz-work/NAME/corpus, with the sanitizers' reports fatal and the options after
 # BUDGET added (the timeout per input, an input cap). Its log goes to log.txt and what made it
-# fail to artifacts/ beside the corpus; on a failure the end of the log and the artifacts are
-# shown and NAME joins `failed`.
-# Usage: run_fuzzer NAME BINARY BUDGET [LIBFUZZER OPTION...]
+# fail to artifacts/ beside the corpus; its report is printed in one piece when it ends (runs
+# overlap), and on a failure the end of the log and the artifacts are shown and a file FAILED
+# is left beside the corpus.
+# Usage: run_fuzzer NAME BINARY BUDGET HEADING [LIBFUZZER OPTION...]
 run_fuzzer() {
-  local name="$1" binary="$2" budget="$3"
-  shift 3
-  local work="$build_dir/fuzz-work/$name"
+  local name="$1" binary="$2" budget="$3" heading="$4"
+  shift 4
+  local work="$build_dir/fuzz-work/$name" report
   if ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
      UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}" \
      "$binary" "$work/corpus" -max_total_time="$budget" -rss_limit_mb=2048 -detect_leaks=1 \
        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$@" > "$work/log.txt" 2>&1; then
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true
+    report="$(grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/log.txt" | tail -2 || true)"
+    printf '%s\n%s\n' "$heading" "$report"
   else
-    echo "fuzz_$name FAILED; last lines of $work/log.txt:"
-    tail -40 "$work/log.txt"
-    ls -l "$work/artifacts"
-    failed+=("$name")
+    touch "$work/FAILED"
+    printf '%s\nfuzz_%s FAILED; last lines of %s:\n%s\n%s\n' "$heading" "$name" "$work/log.txt" \
+      "$(tail -40 "$work/log.txt")" "$(ls -l "$work/artifacts")"
   fi
 }
 
+# Starts a run in the background once fewer than `jobs` are going.
+start_fuzzer() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_fuzzer "$@" &
+}
+
+# Every target with its budget, the longest first.
+runs=()
 for target in "${targets[@]}"; do
   name="$(basename "$target")"
   name="${name#fuzz_}"
@@ -56,6 +69,13 @@ for target in "${targets[@]}"; do
     stream_data|decrypt) budget=$(( (seconds + 5) / 6 )) ;;
     *) budget=$(( (seconds + 3) / 4 )) ;;
   esac
+  runs+=("$budget $name")
+done
+mapfile -t runs < <(printf '%s\n' "${runs[@]}" | sort -k1,1nr -k2,2)
+
+for run in "${runs[@]}"; do
+  budget="${run%% *}"
+  name="${run#* }"
   work="$build_dir/fuzz-work/$name"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
@@ -64,8 +84,8 @@ for target in "${targets[@]}"; do
       find "$dir" -maxdepth 1 -type f -exec cp {} "$work/corpus/" \;
     fi
   done
-  echo "=== fuzz_$name for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)"
-  run_fuzzer "$name" "$target" "$budget" -timeout=10
+  start_fuzzer "$name" "$build_dir/bin/fuzz_$name" "$budget" \
+    "=== fuzz_$name for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)" -timeout=10
 done
 
 # One more run of the analyzer on big inputs (up to 8 MiB, from hostile files of a few hundred
@@ -76,10 +96,16 @@ if [ -x "$build_dir/bin/make_big_fuzz_seeds" ] && [ -x "$build_dir/bin/fuzz_anal
   mkdir -p "$work/corpus" "$work/artifacts"
   "$build_dir/bin/make_big_fuzz_seeds" "$work/corpus"
   budget=$(( (seconds + 3) / 4 ))
-  echo "=== fuzz_analyst on big inputs for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)"
-  run_fuzzer analyst-big "$build_dir/bin/fuzz_analyst" "$budget" -timeout=30 -max_len=8388608
+  start_fuzzer analyst-big "$build_dir/bin/fuzz_analyst" "$budget" \
+    "=== fuzz_analyst on big inputs for ${budget}s ($(ls "$work/corpus" | wc -l) seeds)" \
+    -timeout=30 -max_len=8388608
 fi
+wait
 
+failed=()
+for marker in "$build_dir"/fuzz-work/*/FAILED; do
+  failed+=("$(basename "$(dirname "$marker")")")
+done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
   exit 1

@@ -11,5 +11,10 @@ if [ ! -f fuzz/CMakeLists.txt ]; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOLIOSCOPE_BUILD_FUZZ=ON -DFOLIOSCOPE_BUILD_TESTS=OFF -DFOLIOSCOPE_BUILD_GUI=OFF > /dev/null
-cmake --build build-fuzz -j"$(nproc)"
+# Only what the run below uses: the fuzz targets and the big seeds' generator.
+targets=(make_big_fuzz_seeds)
+for source in fuzz/fuzz_*.cpp; do
+  targets+=("$(basename "$source" .cpp)")
+done
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 fuzz/run-all.sh build-fuzz "$seconds"
