@@ -3,6 +3,8 @@
 #include "pdf/PDFAnalyst.h"
 
 #include <new>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,16 +61,26 @@ class BackwardReader {
 };
 
 // The modern reading also takes a header that some bytes precede, within the first kilobyte
-// as other readers do. True, with the stream after "%PDF-", when one is there.
-bool FindLateHeader(TStream& stream) {
+// as other readers do. Where "%PDF-" begins, or -1 when the first kilobyte has none.
+int64_t FindLateHeader(TStream& stream) {
   char head[1024];
   stream.SetPosition(0);
   const size_t got = stream.Read(head, sizeof head);
-  const std::string_view text(head, got);
-  const size_t at = text.find("%PDF-");
-  if (at == std::string_view::npos) return false;
-  stream.SetPosition(static_cast<int64_t>(at + 5));
-  return true;
+  const size_t at = std::string_view(head, got).find("%PDF-");
+  return at == std::string_view::npos ? -1 : static_cast<int64_t>(at);
+}
+
+// A version the modern reading reads as written: any 1.x and 2.x, the digit after the point
+// included ("1.8", "2.1"), since readers are meant to try a file of a newer version.
+bool IsModernVersion(std::string_view version) {
+  return version.size() >= 3 && (version[0] == '1' || version[0] == '2') && version[1] == '.' &&
+         IsDigit(static_cast<unsigned char>(version[2]));
+}
+
+// A version written as digits, a point and a digit, whatever its value.
+bool IsWellFormedVersion(std::string_view version) {
+  return version.size() >= 3 && IsDigit(static_cast<unsigned char>(version[0])) &&
+         version[1] == '.' && IsDigit(static_cast<unsigned char>(version[2]));
 }
 
 }  // namespace
@@ -85,6 +97,8 @@ void TPDFAnalyst::Clear() {
   FFileName.clear();
   FOpenedId.reset();
   FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = FRepairPending = false;
+  FHeaderOffset = FOrigin = 0;
+  FInflated = 0;
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FXrefPositions.Clear();
@@ -142,18 +156,41 @@ void TPDFAnalyst::Analyze() {
   if (size < 5) RaiseAnalysisError(Utf8ToCp932(kFileBroken));
 
   stream.SetPosition(0);
-  if (ReadFixedText(stream, 5) != "%PDF-" && !(FModern && FindLateHeader(stream))) {
+  if (ReadFixedText(stream, 5) != "%PDF-") {
+    if (!FModern) RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+    FHeaderOffset = FindLateHeader(stream);
+    // No header in the first kilobyte: the file is damaged, and only a repair can read it.
+    if (FHeaderOffset < 0) return AnalyzeWithoutHeader();
+    stream.SetPosition(FHeaderOffset + 5);
+  }
+  if (!FModern) {
+    ReadToken(stream, FVersion);
+  } else {
+    try {
+      ReadToken(stream, FVersion);
+    } catch (const EReadError&) {
+      return AnalyzeWithoutHeader();  // the file ends in its header
+    }
+  }
+  if (FVersion.size() < 3) {
+    if (FModern) return AnalyzeWithoutHeader();
     RaiseAnalysisError(Utf8ToCp932(kNotPdf));
   }
-  ReadToken(stream, FVersion);
-  if (FVersion.size() < 3) RaiseAnalysisError(Utf8ToCp932(kNotPdf));
   // Only the first and the third byte count: "1.4" gives 14, "1.10" gives 11.
   const char versionDigits[2] = {FVersion[0], FVersion[2]};
   const int32_t version = StrToIntDef(std::string_view(versionDigits, 2), 15);
-  // The modern reading also takes 1.5 to 1.7 and 2.0, the versions there are.
-  const bool modernVersion = (version >= 15 && version <= 17) || version == 20;
-  if (version >= 15 && !(FModern && modernVersion)) {
-    RaiseAnalysisError(Utf8ToCp932(kUnsupported), !FModern && modernVersion);
+  if (version >= 15) {
+    if (!FModern) {
+      // The versions there are today are read with the modern reading; the refusal says so.
+      const bool modernReadsIt = (version >= 15 && version <= 17) || version == 20;
+      RaiseAnalysisError(Utf8ToCp932(kUnsupported), modernReadsIt);
+    }
+    if (!IsModernVersion(FVersion)) {
+      // A version of another number is a format this reading does not know; a header whose
+      // version is no number at all is damaged.
+      if (IsWellFormedVersion(FVersion)) RaiseAnalysisError(Utf8ToCp932(kUnsupported));
+      return AnalyzeWithoutHeader();
+    }
   }
 
   if (!FModern) {
@@ -166,27 +203,46 @@ void TPDFAnalyst::Analyze() {
   if (!FWebOptimized && HasLinearizationOfFileSize()) FWebOptimized = true;
 }
 
+void TPDFAnalyst::AnalyzeWithoutHeader() {
+  // A header that is missing or mangled tells no version: the version stays unknown (empty),
+  // and nothing written after such a header is trusted more than a repair finds.
+  FVersion.clear();
+  FHeaderOffset = 0;
+  RepairDocument();
+}
+
 void TPDFAnalyst::AnalyzeModern() {
   // The modern reading rebuilds the object table when the file's own cross-reference
   // information fails, or when an object is not where it says; every other kind of failure
-  // (out of memory) passes.
-  try {
-    FRepairPending = true;
-    ReadDocument();
-    CheckObjectPlaces();
-    FRepairPending = false;
-  } catch (const EStreamNotDecoded& first) {
-    FRepairPending = false;
+  // (out of memory) passes. In a file whose header some bytes precede, the offsets may count
+  // from the file's start or from the header: both are tried before the repair.
+  std::optional<EStreamNotDecoded> notDecoded;
+  const int64_t origins[2] = {0, FHeaderOffset};
+  for (const int64_t origin : std::span(origins, FHeaderOffset > 0 ? 2 : 1)) {
+    FOrigin = origin;
     try {
-      RepairDocument();
+      FRepairPending = true;
+      ReadDocument();
+      CheckObjectPlaces();
+      FRepairPending = false;
+      return;
+    } catch (const EStreamNotDecoded& failure) {
+      if (!notDecoded) notDecoded.emplace(failure.Message());
     } catch (const Exception&) {
-      // A file that needs what this reading does not decode says so, rather than that it is
-      // broken.
-      throw EStreamNotDecoded(first.Message());
     }
-  } catch (const Exception&) {
     FRepairPending = false;
-    RepairDocument();
+    ForgetReading();
+  }
+  FOrigin = 0;
+  if (!notDecoded) return RepairDocument();
+  try {
+    // Its catalog may well be in the stream not decoded: the page tree alone would not say
+    // what the file is.
+    RepairDocument(false);
+  } catch (const Exception&) {
+    // A file that needs what this reading does not decode says so, rather than that it is
+    // broken.
+    throw EStreamNotDecoded(notDecoded->Message());
   }
 }
 
@@ -215,6 +271,7 @@ void TPDFAnalyst::ReadDocument() {
   if (!TryStrToInt64(std::string(reversed.rbegin(), reversed.rend()), xrefOffset)) {
     RaiseAnalysisError(Utf8ToCp932(kNoXrefOffset));
   }
+  if (xrefOffset >= 0 && xrefOffset <= INT64_MAX - FOrigin) xrefOffset += FOrigin;
 
   FFreeObjects.clear();
   ReadXrefSection(xrefOffset);
@@ -224,15 +281,25 @@ void TPDFAnalyst::ReadDocument() {
 
 void TPDFAnalyst::ReadDocumentStructure() {
   try {
-    ReadCatalog();
+    ReadStructureStep([&] { ReadCatalog(); });
     if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
-    ReadPageCount();
-    ReadFirstPage();
+    ReadStructureStep([&] { ReadPageCount(); });
+    ReadStructureStep([&] { ReadFirstPage(); });
   } catch (const EObjectLocked&) {
     // An encrypted file whose objects sit in object streams that only its password opens
     // stays encrypted and unread: what is not known yet stays unknown.
     FFirstPageID = -1;
     FMediaBox = TPDFRect{};
+  }
+}
+
+void TPDFAnalyst::ReadStructureStep(const std::function<void()>& step) {
+  if (!FRepaired) return step();
+  // A repaired file may end inside the object being read (a download cut short): the reading
+  // keeps what the object held up to the file's end, as if it ended there.
+  try {
+    step();
+  } catch (const EReadError&) {
   }
 }
 

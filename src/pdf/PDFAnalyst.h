@@ -206,9 +206,12 @@ class TPDFAnalyst : public TPersistent {
 
  private:
   void Analyze();
-  // The modern reading after the header: the document as ReadDocument reads it, repaired when
-  // that fails.
+  // The modern reading after the header: the document as ReadDocument reads it (with the
+  // offsets counted from the file's start, then from a late header), repaired when that fails.
   void AnalyzeModern();
+  // The modern reading of a file whose header is missing or mangled: the version stays empty
+  // and the document is repaired.
+  void AnalyzeWithoutHeader();
   // Everything after the header: the file's end, the cross-reference sections, the catalog
   // and the page tree.
   void ReadDocument();
@@ -221,11 +224,20 @@ class TPDFAnalyst : public TPersistent {
   // and trailer by one scan of the whole file (PDFRepair.h) and reads the catalog and page tree
   // again from them; sets Repaired. Raises through RaiseAnalysisError: "このファイルは壊れています"
   // when no catalog is found, the catalog and page-tree messages otherwise.
-  void RepairDocument();
+  // With `pagesWithoutCatalog`, a file with neither a catalog nor a trailer's /Root that names
+  // one, but with the root of a page tree, gives that tree's page count and first page, and no
+  // catalog (RootID -1).
+  void RepairDocument(bool pagesWithoutCatalog = true);
+  // Forgets what a failed reading found, all but the header's version and the file.
+  void ForgetReading();
   // Parts of RepairDocument: the found trailer's encryption keys, and the objects held in the
-  // object streams found.
+  // object streams found, with the last catalog and the last page-tree root among them.
+  struct TRepairRoots;
   void TakeRepairedTrailer(const TRepairScan& scan);
-  void AddObjectStreamContents(const TRepairScan& scan);
+  void AddObjectStreamContents(const TRepairScan& scan, TRepairRoots& roots);
+  // ReadDocumentStructure's steps; in a repaired file an object cut short by the file's end
+  // gives what it holds up to there.
+  void ReadStructureStep(const std::function<void()>& step);
   // `modernReadsIt`: the failure is the refusal of a version the modern reading reads, raised
   // as ENeedsModernReading.
   [[noreturn]] void RaiseAnalysisError(const std::string& message, bool modernReadsIt = false);
@@ -251,6 +263,11 @@ class TPDFAnalyst : public TPersistent {
   TObjectReader OpenCompressedObject(int32_t n);
   // Modern reading: object stream s decoded, its head read. Raises Exception.
   std::shared_ptr<const TDecodedObjectStream> DecodeObjectStream(int32_t s);
+  // Modern reading: the most a structure stream may still inflate to in this file: every
+  // stream inflated counts against an allowance in proportion to the file's size, so that no
+  // file makes the reading inflate far more than any real file holds (again and again).
+  size_t InflateAllowance(size_t streamLimit) const;
+  void CountInflated(size_t bytes) { FInflated += bytes; }
   // Modern reading: sets up the decryption of an encrypted file's streams once; true when they
   // can be read (the user password is empty, or streams are not encrypted).
   bool OpenDecryptor();
@@ -336,6 +353,12 @@ class TPDFAnalyst : public TPersistent {
   bool FModern = false;
   bool FRepaired = false;
   bool FRepairPending = false;  // a failure now leads to RepairDocument, not to the user
+  // Modern reading: where a header that some bytes precede begins (0 for a header at the
+  // start), and where the offsets read from the file count from (0, or that header).
+  int64_t FHeaderOffset = 0;
+  int64_t FOrigin = 0;
+  // Modern reading: the bytes structure streams inflated to in this file so far.
+  uint64_t FInflated = 0;
   TPDFRect FMediaBox;
   TStringList FXrefPositions;
   TErrorEvent FOnError;

@@ -26,6 +26,13 @@ namespace {
 // file must not make the program allocate gigabytes.
 constexpr size_t kMaxObjectStreamSize = size_t{32} << 20;
 
+// What the structure streams of one file may inflate to together: a floor that no real file's
+// streams come near, read a few times over, and more for a larger file. Flate data inflates
+// to at most about 1,032 times its size, which is what a failed decoding is counted for.
+constexpr uint64_t kInflateFloor = uint64_t{256} << 20;
+constexpr uint64_t kInflatePerFileByte = 64;
+constexpr uint64_t kMaxFlateRatio = 1032;
+
 [[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
 
 // The object numbers and offsets at the head of a decoded object stream: /N pairs of integers
@@ -134,13 +141,15 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
   }
   if (object.Number != s) throw Exception(Utf8ToCp932(kBadObjectID));
   const TDirectValue& dict = object.Dictionary;
-  const TDirectValue* type = dict.Find("/Type");
   int64_t count = 0;
   int64_t first = 0;
-  if (type == nullptr || !type->IsName("/ObjStm") || !dict.FindInteger("/N", 0, INT32_MAX, count) ||
-      !dict.FindInteger("/First", 0, INT64_MAX, first)) {
+  if (!dict.FindInteger("/N", 0, INT32_MAX, count) || !dict.FindInteger("/First", 0, INT64_MAX, first)) {
     FailStream();
   }
+  // A stream that a cross-reference stream names as a container is read as one whatever its
+  // /Type says (writers have left it out or misspelt it), as long as it holds objects.
+  const TDirectValue* type = dict.Find("/Type");
+  if ((type == nullptr || !type->IsName("/ObjStm")) && (count == 0 || first == 0)) FailStream();
   if (FEncrypted) {
     if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStreamMessage));
     if (modern.decryptor.IsOpen()) {
@@ -149,9 +158,15 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
     }
   }
   auto decoded = std::make_shared<TDecodedObjectStream>();
-  decoded->data = DecodeStreamData(
-      object.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
-      kMaxObjectStreamSize);
+  const size_t limit = InflateAllowance(kMaxObjectStreamSize);
+  try {
+    decoded->data = DecodeStreamData(
+        object.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")), limit);
+  } catch (const Exception&) {
+    CountInflated(static_cast<size_t>(std::min<uint64_t>(limit, object.Raw.size() * kMaxFlateRatio)));
+    throw;
+  }
+  CountInflated(decoded->data.size());
   ReadObjectStreamHead(*decoded, count, first);
   return decoded;
 }
@@ -168,6 +183,12 @@ std::optional<int64_t> TPDFAnalyst::ResolveStreamLength(const TDirectValue& leng
     }
   }
   return std::nullopt;
+}
+
+size_t TPDFAnalyst::InflateAllowance(size_t streamLimit) const {
+  const uint64_t total = kInflateFloor + kInflatePerFileByte * static_cast<uint64_t>(FStream->Size());
+  const uint64_t left = FInflated < total ? total - FInflated : 0;
+  return static_cast<size_t>(std::min<uint64_t>(streamLimit, left));
 }
 
 bool TPDFAnalyst::OpenDecryptor() {

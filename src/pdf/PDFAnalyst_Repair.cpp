@@ -1,14 +1,19 @@
 // The analyzer's repair: when the file's own cross-reference information fails, the object
 // table and trailer are rebuilt from one scan of the whole file (PDFRepair.h) and the reading
 // starts again from them.
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/CodePage932.h"
 #include "base/Errors.h"
 #include "base/LargeMemory.h"
 #include "pdf/PDFAnalyst.h"
+#include "pdf/PDFDirectValue.h"
 #include "pdf/PDFModernState.h"
 #include "pdf/PDFRepair.h"
 #include "pdf/PDFStreamObject.h"
@@ -18,7 +23,27 @@
 namespace folioscope {
 
 namespace {
+
 constexpr int64_t kMaxObjectNumber = kMaxObjects - 1;
+
+// What the dictionary at `start` of a decoded object stream is to a repair: a catalog, the root
+// of a page tree (/Type /Pages without /Parent), or neither.
+enum class TRootKind : uint8_t { None, Catalog, PagesRoot };
+
+TRootKind RootKindAt(const TDecodedObjectStream& decoded, int64_t start) {
+  const auto next = std::upper_bound(decoded.starts.begin(), decoded.starts.end(), start);
+  const int64_t end = next == decoded.starts.end() ? static_cast<int64_t>(decoded.data.size()) : *next;
+  TMemoryStream stream(std::string_view(decoded.data).substr(static_cast<size_t>(start),
+                                                             static_cast<size_t>(end - start)));
+  TDirectValue dict;
+  if (!ReadDirectValue(stream, dict) || !dict.Is(TDirectType::Dictionary)) return TRootKind::None;
+  const TDirectValue* type = dict.Find("/Type");
+  if (type == nullptr) return TRootKind::None;
+  if (type->IsName("/Catalog")) return TRootKind::Catalog;
+  if (type->IsName("/Pages") && dict.Find("/Parent") == nullptr) return TRootKind::PagesRoot;
+  return TRootKind::None;
+}
+
 }  // namespace
 
 
@@ -28,8 +53,18 @@ void TPDFAnalyst::CheckObjectPlaces() {
   }
 }
 
-void TPDFAnalyst::RepairDocument() {
-  // What the failed reading found is forgotten; the header's version stays.
+// The last catalog and the last page-tree root among the objects of the object streams, each
+// with where its stream stands in the file, for the comparison with those written in the file.
+struct TPDFAnalyst::TRepairRoots {
+  struct TFound {
+    int32_t n = -1;
+    int64_t position = -1;  // where the object, or the object stream holding it, begins
+  };
+  TFound catalog;
+  TFound pagesRoot;
+};
+
+void TPDFAnalyst::ForgetReading() {
   FOffsets.clear();
   FFreeObjects.clear();
   FXrefPositions.Clear();
@@ -38,8 +73,13 @@ void TPDFAnalyst::RepairDocument() {
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FMediaBox = TPDFRect{};
   FModernState = std::make_unique<TModernState>();
-  // Values read through the old table may come from the wrong bytes: ForgetObjectPlaces
-  // below drops them with the object ends.
+  // Values read through the old table may come from the wrong bytes.
+  ForgetObjectPlaces();
+}
+
+void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog) {
+  // What the failed reading found is forgotten; the header's version stays.
+  ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
   ReserveLarge(FOffsets, scan.Offsets.size());
   FOffsets.assign(scan.Offsets.begin(), scan.Offsets.end());
@@ -49,14 +89,26 @@ void TPDFAnalyst::RepairDocument() {
   FRepaired = true;
   FEncrypted = scan.Encrypted;
   TakeRepairedTrailer(scan);
-  AddObjectStreamContents(scan);
-
-  // The trailer's /Root when it names an object that was found, otherwise the last catalog;
-  // with neither, the file gets the broken-file message of the header checks.
-  FRootID = IsObjectInUse(scan.RootID) ? scan.RootID : scan.CatalogID;
-  if (!IsObjectInUse(FRootID)) RaiseAnalysisError(Utf8ToCp932("このファイルは壊れています"));
+  TRepairRoots roots;
+  roots.catalog = {scan.CatalogID, scan.OffsetOf(scan.CatalogID)};
+  roots.pagesRoot = {scan.PagesRootID, scan.OffsetOf(scan.PagesRootID)};
+  AddObjectStreamContents(scan, roots);
   FInfoID = scan.InfoID;
-  ReadDocumentStructure();
+
+  // The trailer's /Root when it names an object that was found, otherwise the last catalog,
+  // in the file or in an object stream.
+  FRootID = IsObjectInUse(scan.RootID) ? scan.RootID : roots.catalog.n;
+  if (IsObjectInUse(FRootID)) return ReadDocumentStructure();
+  // No catalog survived (a download cut before it): the root of a page tree still tells the
+  // page count and the first page. A sound file always has its catalog, so nothing it gives
+  // changes; the report of such a file shows no outline and no tagging.
+  FRootID = -1;
+  if (!pagesWithoutCatalog || !IsObjectInUse(roots.pagesRoot.n)) {
+    RaiseAnalysisError(Utf8ToCp932("このファイルは壊れています"));
+  }
+  FFirstPagesID = roots.pagesRoot.n;
+  ReadStructureStep([&] { ReadPageCount(); });
+  ReadStructureStep([&] { ReadFirstPage(); });
 }
 
 void TPDFAnalyst::TakeRepairedTrailer(const TRepairScan& scan) {
@@ -75,11 +127,18 @@ void TPDFAnalyst::TakeRepairedTrailer(const TRepairScan& scan) {
   FModernState->TakeEncryption(trailer);
 }
 
-void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
+void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan, TRepairRoots& roots) {
   // Objects held in the object streams found: a header in the file wins over a copy in a
   // stream, and of two streams that hold one number the later in the file wins, as an
   // incremental update has it. A stream that cannot be read gives nothing.
   TModernState& modern = *FModernState;
+  struct TCandidate {
+    int32_t n;
+    int32_t s;
+    int64_t index;
+    bool catalog;
+  };
+  std::vector<TCandidate> candidates;
   for (const int32_t s : scan.ObjectStreams) {
     std::shared_ptr<const TDecodedObjectStream> decoded;
     try {
@@ -87,8 +146,11 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
     } catch (const Exception&) {
       continue;
     }
+    // What each distinct place holds is looked at once, so a stream that lists one place many
+    // times costs its bytes once.
+    std::unordered_map<int64_t, TRootKind> kinds;
     for (size_t index = 0; index < decoded->places.size(); ++index) {
-      const int32_t n = decoded->places[index].first;
+      const auto [n, start] = decoded->places[index];
       if (n == s || n > kMaxObjectNumber) continue;
       const auto k = static_cast<size_t>(n);
       if (k < FOffsets.size() && FOffsets[k] != -1 && ContainerOf(n) == -1) continue;
@@ -99,7 +161,22 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan) {
       }
       FOffsets[k] = static_cast<int64_t>(index);
       modern.SetContainer(k, s, FOffsets.size());
+      auto kind = kinds.find(start);
+      if (kind == kinds.end()) kind = kinds.emplace(start, RootKindAt(*decoded, start)).first;
+      if (kind->second != TRootKind::None) {
+        candidates.push_back({n, s, static_cast<int64_t>(index), kind->second == TRootKind::Catalog});
+      }
     }
+  }
+  // A candidate counts while its stream's copy is the one that won; of those, the one whose
+  // stream stands last in the file (after a catalog written in the file, too) is taken.
+  for (const TCandidate& found : candidates) {
+    if (ContainerOf(found.n) != found.s || FOffsets[static_cast<size_t>(found.n)] != found.index) {
+      continue;
+    }
+    TRepairRoots::TFound& root = found.catalog ? roots.catalog : roots.pagesRoot;
+    const int64_t position = FOffsets[static_cast<size_t>(found.s)];
+    if (position > root.position) root = {found.n, position};
   }
   // The table changed: object ends and values are worked out again.
   ForgetObjectPlaces();

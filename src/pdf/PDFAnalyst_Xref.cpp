@@ -36,8 +36,10 @@ void TPDFAnalyst::ReadXrefSection(int64_t offset) {
   for (;;) {
     visited.insert(offset);
     const int64_t prev = ReadOneXrefSection(offset);
-    if (prev == -1 || visited.count(prev) != 0) return;
-    offset = prev;
+    if (prev == -1) return;
+    // In a file whose offsets count from a late header, so does /Prev.
+    offset = prev < 0 || prev > INT64_MAX - FOrigin ? prev : prev + FOrigin;
+    if (visited.count(offset) != 0) return;
   }
 }
 
@@ -115,7 +117,8 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     // Ten digits reach beyond 4 GiB: the offset is a 64-bit number.
     const int64_t value = StrToInt64Def(std::string_view(offsetField, sizeof offsetField), -1);
     if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
-    FOffsets[k] = value;
+    // The offsets of a file whose header some bytes precede may count from the header.
+    FOffsets[k] = middle[7] == 'f' || value < 0 ? value : value + FOrigin;
     if (middle[7] == 'f') {
       FFreeObjects[k] = true;
       if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));

@@ -91,10 +91,21 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
   int64_t entries = 0;
   for (const TRun& run : runs) entries += run.count;
   // What /W and /Index allow is all the data may decode to: a bomb stops there.
-  const int64_t allowed = std::min<int64_t>(entries * rowSize, int64_t{1} << 30);
-  const std::string data = DecodeStreamData(
-      xref.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
-      static_cast<size_t>(allowed), static_cast<size_t>(allowed));
+  // The file's allowance for inflating counts them too, so that a chain of such streams cannot
+  // inflate far beyond the file.
+  const size_t allowed =
+      InflateAllowance(static_cast<size_t>(std::min<int64_t>(entries * rowSize, int64_t{1} << 30)));
+  std::string data;
+  try {
+    data = DecodeStreamData(xref.Raw,
+                            ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")),
+                            allowed, allowed);
+  } catch (const Exception&) {
+    // Flate data inflates to at most about 1,032 times its size before its failure shows.
+    CountInflated(static_cast<size_t>(std::min<uint64_t>(allowed, uint64_t{xref.Raw.size()} * 1032)));
+    throw;
+  }
+  CountInflated(data.size());
 
   // Entries the data holds (a short stream gives the entries it has).
   TModernState& modern = *FModernState;
@@ -124,8 +135,8 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
           continue;
         }
       }
-      if (type == 1 && second <= static_cast<uint64_t>(INT64_MAX)) {
-        FOffsets[k] = static_cast<int64_t>(second);
+      if (type == 1 && second <= static_cast<uint64_t>(INT64_MAX - FOrigin)) {
+        FOffsets[k] = static_cast<int64_t>(second) + FOrigin;
         FFreeObjects[k] = false;
       } else if (type == 2 && second <= static_cast<uint64_t>(kMaxObjects) &&
                  third <= static_cast<uint64_t>(kMaxObjects)) {
@@ -177,7 +188,8 @@ void TPDFAnalyst::ReadTrailerDictionary(int64_t position) {
   if (!ReadDirectValue(stream, dict) || !dict.Is(TDirectType::Dictionary)) return;
   FModernState->TakeEncryption(dict);
   int64_t xrefStm = -1;
-  if (dict.FindInteger("/XRefStm", 0, INT64_MAX, xrefStm)) {
+  if (dict.FindInteger("/XRefStm", 0, INT64_MAX - FOrigin, xrefStm)) {
+    xrefStm += FOrigin;
     FXrefPositions.Add(std::to_string(xrefStm));
     ReadXrefStream(xrefStm, true);
   }

@@ -157,8 +157,8 @@ class ByteCursor {
 };
 
 // The values of /Type that the scan reads; one byte per object number remembers them.
-enum ObjectMark : uint8_t { kMarkNone = 0, kMarkCatalog = 1, kMarkObjectStream = 2 };
-enum class TypeName : uint8_t { None, Catalog, ObjectStream, XRef, Other };
+enum ObjectMark : uint8_t { kMarkNone = 0, kMarkCatalog = 1, kMarkObjectStream = 2, kMarkPagesRoot = 3 };
+enum class TypeName : uint8_t { None, Catalog, ObjectStream, XRef, Pages, Other };
 
 // What the outermost dictionary of an object or trailer said.
 struct DictionaryFacts {
@@ -167,6 +167,7 @@ struct DictionaryFacts {
   int32_t info = -1;
   int32_t encryptID = -1;
   bool encrypted = false;
+  bool parent = false;  // it has /Parent
   int64_t length = -1;  // a direct /Length; -1 when none or indirect
   bool closed = false;  // its ">>" was read
 };
@@ -242,6 +243,7 @@ class RepairScanner {
 
   TrailerFacts lastReadable_;
   TrailerFacts lastWithRoot_;
+  TrailerFacts lastWithInfo_;
 };
 
 // ---- lexing ----
@@ -399,6 +401,8 @@ void RepairScanner::OnKey() {
       facts_.type = TypeName::ObjectStream;
     } else if (NameIs("XRef")) {
       facts_.type = TypeName::XRef;
+    } else if (NameIs("Pages")) {
+      facts_.type = TypeName::Pages;
     } else {
       facts_.type = TypeName::Other;
     }
@@ -406,6 +410,8 @@ void RepairScanner::OnKey() {
     facts_.root = ReadReference();
   } else if (NameIs("Info")) {
     facts_.info = ReadReference();
+  } else if (NameIs("Parent")) {
+    facts_.parent = true;
   } else if (NameIs("Encrypt")) {
     facts_.encrypted = true;
     facts_.encryptID = ReadReference();
@@ -470,6 +476,9 @@ void RepairScanner::EndObject() {
   switch (facts_.type) {
     case TypeName::Catalog: marks_[n] = kMarkCatalog; break;
     case TypeName::ObjectStream: marks_[n] = kMarkObjectStream; break;
+    case TypeName::Pages:
+      if (!facts_.parent) marks_[n] = kMarkPagesRoot;
+      break;
     case TypeName::XRef:
       // A cross-reference stream's dictionary is its file's trailer.
       if (facts_.closed) KeepTrailer(facts_, objectStart_, objectNumber_);
@@ -490,6 +499,7 @@ void RepairScanner::KeepTrailer(const DictionaryFacts& facts, int64_t position,
                                 int32_t streamID) {
   lastReadable_ = TrailerFacts{facts, position, streamID};
   if (facts.root != -1) lastWithRoot_ = lastReadable_;
+  if (facts.info != -1) lastWithInfo_ = lastReadable_;
 }
 
 void RepairScanner::SkipStreamData() {
@@ -575,7 +585,7 @@ TRepairScan RepairScanner::Run() {
 
   const TrailerFacts& trailer = lastWithRoot_.position != -1 ? lastWithRoot_ : lastReadable_;
   result_.RootID = trailer.facts.root;
-  result_.InfoID = trailer.facts.info;
+  result_.InfoID = trailer.facts.info != -1 ? trailer.facts.info : lastWithInfo_.facts.info;
   result_.EncryptID = trailer.facts.encryptID;
   result_.Encrypted = trailer.facts.encrypted;
   result_.TrailerPosition = trailer.position;
@@ -585,11 +595,15 @@ TRepairScan RepairScanner::Run() {
   // another kind is no catalog any more. The last in the file is taken.
   std::vector<std::pair<int64_t, int32_t>> streams;
   int64_t catalogStart = -1;
+  int64_t pagesRootStart = -1;
   for (size_t n = 0; n < marks_.size(); ++n) {
     const int64_t offset = result_.Offsets[n];
     if (marks_[n] == kMarkCatalog && offset > catalogStart) {
       catalogStart = offset;
       result_.CatalogID = static_cast<int32_t>(n);
+    } else if (marks_[n] == kMarkPagesRoot && offset > pagesRootStart) {
+      pagesRootStart = offset;
+      result_.PagesRootID = static_cast<int32_t>(n);
     } else if (marks_[n] == kMarkObjectStream) {
       streams.emplace_back(offset, static_cast<int32_t>(n));
     }

@@ -25,6 +25,7 @@ struct TRepairScan {
   std::vector<int32_t> ObjectStreams;
   // From the last readable trailer dictionary or cross-reference stream dictionary that gives
   // /Root (when none does, from the last readable one): its references, -1 where it has none.
+  // /Info, when that one has none, comes from the last readable one that has it.
   int32_t RootID = -1;
   int32_t InfoID = -1;
   int32_t EncryptID = -1;  // -1 also when /Encrypt is a direct dictionary
@@ -37,6 +38,9 @@ struct TRepairScan {
   // The last object whose own dictionary says /Type /Catalog; -1 when none: the catalog to
   // use when the trailer's /Root names nothing that can be found.
   int32_t CatalogID = -1;
+  // The last object whose own dictionary says /Type /Pages and has no /Parent (the root of a
+  // page tree); -1 when none: what is left of a document whose catalog is lost.
+  int32_t PagesRootID = -1;
   // How many object headers were read (repeated numbers counted each time).
   int64_t HeadersFound = 0;
 

@@ -194,9 +194,9 @@ TEST(AnalystModern, LinearizationDictionaryOfTheFilesSizeMarksWebOptimized) {
   }
 }
 
-TEST(AnalystModern, VersionsNoReadingKnowsAreRefusedWithTheOptionToo) {
+TEST(AnalystModern, VersionsOfAnotherMajorNumberAreRefusedWithTheOptionToo) {
   AnalystFiles files;
-  for (const char* version : {"1.8", "2.1", "3.0"}) {
+  for (const char* version : {"3.0", "9.9"}) {
     SCOPED_TRACE(version);
     TPDFAnalyst analyst;
     analyst.SetModern(true);
@@ -208,6 +208,28 @@ TEST(AnalystModern, VersionsNoReadingKnowsAreRefusedWithTheOptionToo) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), kUnsupported);
     }
+  }
+}
+
+TEST(AnalystModern, NewerVersionsOfOneAndTwoAreReadAsWrittenWithTheOptionOnly) {
+  AnalystFiles files;
+  for (const char* version : {"1.8", "1.9", "2.1", "2.9"}) {
+    SCOPED_TRACE(version);
+    TPDFAnalyst analyst;
+    const std::string bytes = SimplePdfWithStreams(version);
+    try {
+      files.Load(analyst, bytes);
+      ADD_FAILURE() << "read without the option";
+    } catch (const ENeedsModernReading&) {
+      ADD_FAILURE() << "the refusal names the option for a version it did not read before";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), kUnsupported);
+    }
+    analyst.SetModern(true);
+    files.Load(analyst, bytes);
+    EXPECT_EQ(analyst.Version(), version);
+    EXPECT_FALSE(analyst.Repaired());
+    EXPECT_EQ(analyst.PageCount(), 1);
   }
 }
 
@@ -298,12 +320,11 @@ std::vector<HostileCase> HostileCases() {
     cases.push_back({"object stream that lists itself", pdf.Bytes(), ""});
   }
   {
-    // The catalog in stream 4, itself held in stream 6: no object stream is nested, and no
-    // scan finds the catalog in the file.
+    // The catalog and the page tree's root in stream 4, itself held in stream 6: no object
+    // stream is nested, and no scan finds either in the file.
     PdfBuilder pdf("1.5");
-    pdf.Object(2, kPages);
     pdf.Object(3, Page(612));
-    pdf.Compressed(4, ObjectStreamOf("1 0 ", std::string(kCatalog), 4), 6);
+    pdf.Compressed(4, ObjectStreamOf("1 0 2 34 ", std::string(kCatalog) + std::string(kPages), 9), 6);
     pdf.ObjectStream(6);
     pdf.CompressedEntry(1, 4, 0);
     pdf.End(pdf.XrefStream(7, "/Size 8 /Root 1 0 R"));

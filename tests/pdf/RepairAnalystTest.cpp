@@ -85,33 +85,54 @@ TEST(RepairAnalyst, WhatARepairCannotMend) {
   TPDFAnalyst analyst;
   int errorEvents = 0;
   analyst.SetOnError([&](TPDFAnalyst&) { ++errorEvents; });
-  // No catalog anywhere: the broken-file message, reported once, the analyzer cleared.
-  EXPECT_EQ(Load(files, analyst, "%PDF-1.4\n1 0 obj\n<< /Type /Pages /Count 1 >>\nendobj\n", true),
+  // No catalog and no page tree anywhere: the broken-file message, reported once, the
+  // analyzer cleared.
+  EXPECT_EQ(Load(files, analyst, "%PDF-1.4\n1 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj\n", true),
             kBroken);
   EXPECT_EQ(errorEvents, 1);
   EXPECT_TRUE(analyst.Broken());
   EXPECT_EQ(analyst.Stream(), nullptr);
-  // Not a PDF file, and a file of nothing but garbage after its header.
-  EXPECT_EQ(Load(files, analyst, "1 0 obj\n<< /Type /Catalog >>\nendobj\n", true),
-            Cp932("このファイルはPDFファイルではありません。"));
+  // A file of nothing but garbage after its header, and one without a header at all.
   EXPECT_EQ(Load(files, analyst, "%PDF-1.4\n" + std::string(4096, '\xFF'), true), kBroken);
+  EXPECT_EQ(Load(files, analyst, std::string(4096, '\xFF'), true), kBroken);
   // A catalog without /Pages keeps its message.
   EXPECT_EQ(Load(files, analyst, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", true),
             Cp932("FirstPagesIDが正確に取得できませんでした。"));
 }
 
 TEST(RepairAnalyst, AHeaderAfterLeadingBytesIsTakenWithinTheFirstKilobyte) {
-  // The offsets of such a file count from its header, so the table is wrong by the lead.
   const std::string notPdf = Cp932("このファイルはPDFファイルではありません。");
+  const std::string sound = test::SoundDocument();
   AnalystFiles files;
   TPDFAnalyst analyst;
-  const std::string junk = "leading junk\n\n" + test::SoundDocument();
-  EXPECT_EQ(Load(files, analyst, junk, false), notPdf);
-  ASSERT_EQ(Load(files, analyst, junk, true), "");
+  // The offsets of such a file may count from its header: its own table then reads it.
+  const std::string fromHeader = "leading junk\n\n" + sound;
+  EXPECT_EQ(Load(files, analyst, fromHeader, false), notPdf);
+  ASSERT_EQ(Load(files, analyst, fromHeader, true), "");
   EXPECT_EQ(analyst.Version(), "1.4");
-  EXPECT_TRUE(analyst.Repaired());
+  EXPECT_FALSE(analyst.Repaired());
   EXPECT_EQ(analyst.PageCount(), 2);
-  EXPECT_EQ(Load(files, analyst, std::string(1020, ' ') + test::SoundDocument(), true), notPdf);
+  EXPECT_EQ(analyst.XrefPositions()[0], std::to_string(sound.rfind("\nxref\n") + 1 + 14));
+  EXPECT_EQ(analyst.ReadObjectBytes(6, 7), "6 0 obj");
+  // Or from the file's start, as a writer that put the bytes there itself counts them.
+  PdfBuilder fromStart("");
+  fromStart.Raw("junk\n%PDF-1.4\n");
+  test::SoundObjects(fromStart);
+  fromStart.Finish(test::kSoundTrailer);
+  ASSERT_EQ(Load(files, analyst, fromStart.Bytes(), true), "");
+  EXPECT_FALSE(analyst.Repaired());
+  EXPECT_EQ(analyst.ReadObjectBytes(6, 7), "6 0 obj");
+  // Offsets that fit neither: the repair reads the file.
+  const std::string neither = "junk\n" + test::ReplaceAll(sound, "\r\n", "\n");
+  ASSERT_EQ(Load(files, analyst, neither, true), "");
+  EXPECT_TRUE(analyst.Repaired());
+  EXPECT_EQ(analyst.Version(), "1.4");
+  EXPECT_EQ(analyst.PageCount(), 2);
+  // Beyond the first kilobyte no header counts: the file has none, and its version is unknown.
+  ASSERT_EQ(Load(files, analyst, std::string(1020, ' ') + sound, true), "");
+  EXPECT_TRUE(analyst.Repaired());
+  EXPECT_EQ(analyst.Version(), "");
+  EXPECT_EQ(analyst.PageCount(), 2);
 }
 
 TEST(RepairAnalyst, ACatalogThatIsItsOwnPageTreeGivesAnAnswer) {
