@@ -135,5 +135,54 @@ TEST(AnalystHostile, AnObjectEndsAtTheNextObjectsHeader) {
   EXPECT_EQ(analyst.ObjectSize(6), std::string("6 0 obj\n<< /Title (Six) >>\nendobj").size());
 }
 
+// The shapes of damaged files that make the modern reading search wider: each ends with the
+// sound answer or the program's message, in time linear in the file (bench/hostile.sh).
+TEST(AnalystHostile, DamagedShapesGiveTheSoundAnswerWithTheModernReading) {
+  AnalystFiles files;
+  struct Case {
+    THostile kind;
+    int scale;
+    std::string version;
+  };
+  const Case cases[] = {
+      {THostile::ManyObjectStreams, 3000, "1.5"},
+      {THostile::CatalogClaimedOften, 100000, "1.5"},
+      {THostile::JunkBeforeHeader, 1 << 20, ""},
+      {THostile::HeaderEveryKilobyte, 1000, "1.4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    TPDFAnalyst analyst;
+    analyst.SetModern(true);
+    files.Load(analyst, HostilePdf(c.kind, c.scale));
+    EXPECT_TRUE(analyst.Repaired());
+    EXPECT_EQ(analyst.Version(), c.version);
+    EXPECT_EQ(analyst.FirstPagesID(), 2);
+    EXPECT_EQ(analyst.PageCount(), 1);
+    EXPECT_EQ(analyst.MediaBox(), (TPDFRect{0, 0, 612, 792}));
+  }
+}
+
+TEST(AnalystHostile, InflatingBeyondTheFilesAllowanceFailsWithTheProgramsMessage) {
+  // Items that alternate between two streams of 30 MiB each would inflate one of them per item.
+  AnalystFiles files;
+  TPDFAnalyst analyst;
+  analyst.SetModern(true);
+  files.Load(analyst, HostilePdf(THostile::InflatedBookmarks, 40));
+  EXPECT_EQ(analyst.PageCount(), 1);
+  TStringList lines;
+  try {
+    ReadBookmarks(&analyst, true, lines, false);
+    ADD_FAILURE() << "listed " << lines.Count() << " items";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), test::Cp932("ストリームが大きすぎます。"));
+  }
+  // A few items alternate within the allowance and are listed.
+  files.Load(analyst, HostilePdf(THostile::InflatedBookmarks, 4));
+  lines.Clear();
+  ReadBookmarks(&analyst, true, lines, false);
+  EXPECT_EQ(lines.Join("|"), "Item 0|Item 1|Item 2|Item 3");
+}
+
 }  // namespace
 }  // namespace folioscope

@@ -53,6 +53,11 @@ const std::vector<THostileShape>& HostileShapes() {
       {THostile::LongToken, "long-token"},
       {THostile::XmpNesting, "xmp-nesting"},
       {THostile::XmpLargePacket, "xmp-large-packet"},
+      {THostile::InflatedBookmarks, "inflated-bookmarks", true},
+      {THostile::ManyObjectStreams, "many-object-streams", true},
+      {THostile::CatalogClaimedOften, "catalog-claimed-often", true},
+      {THostile::JunkBeforeHeader, "junk-before-header", true},
+      {THostile::HeaderEveryKilobyte, "header-every-kilobyte", true},
   };
   return shapes;
 }
@@ -133,6 +138,68 @@ std::string HostilePdf(THostile kind, int scale) {
       OnePage(pdf, "/Junk " + std::string(static_cast<size_t>(scale), 'x'));
       pdf.Finish("/Size 4 /Root 1 0 R");
       return pdf.Bytes();
+    case THostile::InflatedBookmarks: {
+      // Items 10 on alternate between streams 6 and 7; 8 and 9 are their 30 MiB of padding.
+      PdfBuilder streams("1.5");
+      OnePage(streams, "/Outlines 5 0 R");
+      streams.Object(5, "<< /Type /Outlines /First 10 0 R /Count " + std::to_string(scale) + " >>");
+      for (int i = 0; i < scale; ++i) {
+        std::string body = "<< /Title (Item " + std::to_string(i) + ") /Parent 5 0 R";
+        if (i + 1 < scale) body += " /Next " + Ref(11 + i);
+        streams.Compressed(10 + i, body + " >>", i % 2 == 0 ? 6 : 7);
+      }
+      for (const int s : {6, 7}) {
+        streams.Compressed(s + 2, "(" + std::string(size_t{30} << 20, ' ') + ")", s);
+        streams.ObjectStream(s);
+      }
+      streams.End(streams.XrefStream(10 + scale, "/Root 1 0 R"));
+      return streams.Bytes();
+    }
+    case THostile::ManyObjectStreams: {
+      // Streams 10 on each hold one object numbered after all the streams; the last holds the
+      // catalog. The file ends without a cross-reference section.
+      PdfBuilder streams("1.5");
+      streams.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+      streams.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+      for (int i = 0; i < scale; ++i) {
+        const int held = 10 + scale + i;
+        const std::string body =
+            i + 1 < scale ? "<< /Item " + std::to_string(i) + " >>" : "<< /Type /Catalog /Pages 2 0 R >>";
+        streams.Compressed(i + 1 < scale ? held : 1, body, 10 + i);
+        streams.ObjectStream(10 + i);
+      }
+      return streams.Bytes();
+    }
+    case THostile::CatalogClaimedOften: {
+      // Objects 10 on, all at the one catalog's place; no cross-reference section.
+      PdfBuilder streams("1.5");
+      streams.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+      streams.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+      std::string head;
+      for (int i = 0; i < scale; ++i) head += std::to_string(10 + i) + " 0 ";
+      const std::string data = head + "<< /Type /Catalog /Pages 2 0 R >>";
+      streams.Stream(4, "/Type /ObjStm /N " + std::to_string(scale) + " /First " +
+                            std::to_string(head.size()), data, true);
+      return streams.Bytes();
+    }
+    case THostile::JunkBeforeHeader:
+    case THostile::HeaderEveryKilobyte: {
+      std::string bytes;
+      if (kind == THostile::JunkBeforeHeader) {
+        // Bytes that begin nothing a scan looks for, in lines, as a text file would have them.
+        std::string line(63, 'j');
+        line += '\n';
+        while (bytes.size() < static_cast<size_t>(scale)) bytes += line;
+        bytes.resize(static_cast<size_t>(scale));
+      } else {
+        std::string line = "%PDF-1.4 " + std::string(1014, 'h');
+        line += '\n';
+        for (int i = 0; i < scale; ++i) bytes += line;
+      }
+      OnePage(pdf, "");
+      pdf.Finish("/Size 4 /Root 1 0 R");
+      return bytes + pdf.Bytes();
+    }
   }
   return {};
 }

@@ -22,14 +22,26 @@ enum class THostile {
                          // `scale` nested elements
   XmpLargePacket,        // an information dictionary, and an XMP packet of `scale` bytes (its
                          // producer, then blanks)
+  // Read with the modern reading:
+  InflatedBookmarks,     // `scale` outline items alternating between two object streams that
+                         // each inflate to 30 MiB
+  ManyObjectStreams,     // `scale` object streams of one object each, the catalog in the last,
+                         // and no cross-reference information: the repair decodes them all
+  CatalogClaimedOften,   // one object stream whose head lists `scale` objects, each a catalog
+                         // at the same place, and no cross-reference information
+  JunkBeforeHeader,      // `scale` bytes of junk before a sound document's header
+  HeaderEveryKilobyte,   // `scale` kilobyte lines that each begin with a header, then a sound
+                         // document whose offsets do not count them
 };
 
 struct THostileShape {
   THostile kind;
   std::string_view name;
+  bool modern = false;
 };
 
-// Every shape with its name (for test case names and the benchmark's command line).
+// Every shape with its name (for test case names and the benchmark's command line); `modern`
+// for the shapes only the modern reading reads.
 const std::vector<THostileShape>& HostileShapes();
 
 // The file of one shape at a scale.
