@@ -8,6 +8,10 @@
 # 800 MB) shows the listing's speed instead; `structure` and `report` run on both. The XMP
 # shapes are read by `report` with --modern only (a nested packet refused at its depth bound, a
 # 10 MB packet parsed whole).
+# The shapes of damaged files that widen the modern reading's search (a million object
+# streams, a catalog claimed a million times, 100 MB of junk before the header, a header at
+# every kilobyte) and the bookmarks whose two object streams inflate to 30 MiB each (60 items in
+# 63 KB, 900 in 72 KB) always run with --modern; the same bounds hold.
 # Usage: bench/hostile.sh [BUILD_DIR] [extra folioscope-cli options, e.g. --modern]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,9 +31,11 @@ mkdir -p "$data"
 shapes="length-references:600000 info-title-references:700000 shared-kids:170000
 outline-shared-title:100000 outline-without-endobj:170000 deep-outline:190000
 deep-outline:20000 long-token:10000000 xmp-nesting:1400000 xmp-large-packet:10000000"
+# Read with the modern reading.
+modern_shapes="inflated-bookmarks:60 inflated-bookmarks:900 many-object-streams:1000000 catalog-claimed-often:1000000 junk-before-header:100000000 header-every-kilobyte:10000"
 
 printf '%-24s %-10s %8s %10s %6s %10s %s\n' file command seconds peak-KiB exit size listing
-for entry in $shapes; do
+for entry in $shapes $modern_shapes; do
   shape="${entry%%:*}"
   scale="${entry##*:}"
   file="$data/$shape-$scale.pdf"
@@ -40,6 +46,7 @@ for entry in $shapes; do
   for command in $commands; do
     out=/dev/null
     args=("$command" "$@")
+    case " $modern_shapes " in *" $entry "*) [[ " $* " == *" --modern "* ]] || args+=(--modern) ;; esac
     [ "$command" = bookmarks ] && { out="$data/listing.txt"; args+=(-o "$out"); }
     set +e
     /usr/bin/time -f "%e %M" -o "$data/time.txt" timeout 60 "$bin/folioscope-cli" "${args[@]}" "$file" \

@@ -172,6 +172,15 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       // Damage that the modern reading repairs by scanning the file.
       {"repair_truncated.pdf", WithInformation().substr(0, WithInformation().size() * 9 / 10)},
       {"repair_shifted.pdf", Edited(WithInformation(), [](std::string& b) { ReplaceFirst(b, "1 0 obj\n", "1 0 obj\n\n\n"); })},
+      // A cut-off file whose catalog survives only in an object stream near its start.
+      {"repair_cut_object_streams.pdf", PlainStreams(false).substr(0, PlainStreams(false).find("5 0 obj") + 20)},
+      // Headers: after junk (offsets from the header), missing, mangled, of a newer version.
+      {"header_late.pdf", "junk\n" + WithOutline()},
+      {"header_missing.pdf", WithOutline().substr(9)},
+      {"header_mangled.pdf", Edited(simple, [](std::string& b) { ReplaceFirst(b, "%PDF-1.4", "%PDF-1.x"); })},
+      {"header_newer.pdf", SimplePdfWithStreams("2.1")},
+      // An object stream named by the cross-reference stream, of another /Type.
+      {"object_stream_by_role.pdf", Edited(PlainStreams(false), [](std::string& b) { ReplaceFirst(b, "/Type /ObjStm", "/Type /Junk  "); })},
   };
 }
 
