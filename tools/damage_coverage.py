@@ -3,9 +3,10 @@
 
     tools/damage_coverage.py [--cli PATH] [--work DIR] [--jobs N] FOLDER [FOLDER ...]
 
-Every PDF file of the folders (not their subfolders) whose header says version 1.5 or later,
-and that at least one of the four programs reads whole, is damaged in six ways, each variant
-written to WORK (default /tmp/folioscope-damage):
+Every PDF file of the folders (not their subfolders) is read as it is (the row "as-is"). Every
+one whose header says version 1.5 or later, and that at least one of the four programs reads
+whole, is then damaged in six ways, each variant written to WORK (default
+/tmp/folioscope-damage):
 
   cut-25, cut-50, cut-75, cut-90, cut-99   the first 25, 50, 75, 90 or 99 % of the file, as a
                                            download or a copy that stopped
@@ -14,7 +15,7 @@ written to WORK (default /tmp/folioscope-damage):
 
 Each variant is read by `folioscope-cli structure --modern`, `pdfinfo`, `qpdf --show-npages` and
 `mutool info -M`; a program reads a file when it gives a page count. The script prints, per
-kind of damage and in total, how many variants each program reads; then every variant that
+kind of damage and in total, how many files each program reads; then every variant that
 another program reads and Folioscope does not (with our message), every variant whose page
 count differs from the one most of the other programs give, and every crash or hang of ours
 (exit by a signal, or more than 20 seconds). Exit status 1 when we crashed or hung on any file.
@@ -125,11 +126,11 @@ def main():
     sources, written = [], []
     for folder in args.folders:
         for path in sorted(folder.glob("*.pdf")):
+            sources.append(path)
             data = path.read_bytes()
             version = header_version(data)
             if version is None or version < (1, 5):
                 continue
-            sources.append(path)
             for kind, damaged in variants(data):
                 target = args.work / f"{folder.name}__{path.stem}.{kind}.pdf"
                 target.write_bytes(damaged)
@@ -140,13 +141,15 @@ def main():
         # A variant counts only when its sound file is read whole by some program.
         written = [w for w in written if any(r["read"] for r in sound[w[0]].values())]
         results = list(pool.map(lambda w: read_all(args.cli, w[2]), written))
+    written = [(path, "as-is", path) for path in sources] + written
+    results = [sound[path] for path in sources] + results
 
-    kinds = [f"cut-{cut}" for cut in CUTS] + ["startxref-corrupt"]
-    table = {kind: Counter() for kind in kinds + ["total"]}
+    kinds = ["as-is"] + [f"cut-{cut}" for cut in CUTS] + ["startxref-corrupt"]
+    table = {kind: Counter() for kind in kinds + ["damaged"]}
     missed, differ, faults = [], [], []
     for (source, kind, path), result in zip(written, results):
-        for row in (table[kind], table["total"]):
-            row["variants"] += 1
+        for row in (table[kind],) if kind == "as-is" else (table[kind], table["damaged"]):
+            row["files"] += 1
             for tool in TOOLS:
                 row[tool] += result[tool]["read"]
         ours = result["ours"]
@@ -159,10 +162,10 @@ def main():
         if ours["read"] and expected is not None and ours["pages"] != expected:
             differ.append((path, ours["pages"], {t: result[t]["pages"] for t in others}))
 
-    print(f"{len(sources)} files of 1.5 or later, {len(written)} damaged variants")
-    print(f"{'damage':<20}{'variants':>9}" + "".join(f"{tool:>9}" for tool in TOOLS))
+    print(f"{len(sources)} files, {len(written) - len(sources)} damaged variants of those of 1.5 or later")
+    print(f"{'damage':<20}{'files':>9}" + "".join(f"{tool:>9}" for tool in TOOLS))
     for kind, row in table.items():
-        print(f"{kind:<20}{row['variants']:>9}" + "".join(f"{row[tool]:>9}" for tool in TOOLS))
+        print(f"{kind:<20}{row['files']:>9}" + "".join(f"{row[tool]:>9}" for tool in TOOLS))
     for path, others, message in missed:
         print(f"read by {'/'.join(others)}, not by us: {path.name}: {message}")
     for path, mine, theirs in differ:

@@ -115,6 +115,7 @@ void TPDFAnalyst::ForgetObjectPlaces() {
   // Object streams decoded through the old table may be the wrong ones.
   FModernState->decoded.clear();
   FModernState->failed.clear();
+  FModernState->lastObject.reset();
 }
 
 void TPDFAnalyst::LoadFromFile(const std::string& name) {

@@ -261,6 +261,10 @@ class TPDFAnalyst : public TPersistent {
   void ReadTrailerDictionary(int64_t position);
   // Modern reading: object n (held in an object stream) for OpenObject.
   TObjectReader OpenCompressedObject(int32_t n);
+  // Repaired files: the object at `offset` that runs to the file's end, for OpenObject, as a
+  // copy followed by "endobj" (objects of at most kMaxCutObjectCopy bytes).
+  TObjectReader OpenLastObjectOfRepairedFile(int64_t offset, int64_t end);
+  static constexpr int64_t kMaxCutObjectCopy = int64_t{16} << 20;
   // Modern reading: object stream s decoded, its head read. Raises Exception.
   std::shared_ptr<const TDecodedObjectStream> DecodeObjectStream(int32_t s);
   // Modern reading: the most a structure stream may still inflate to in this file: every

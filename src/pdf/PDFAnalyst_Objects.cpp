@@ -90,7 +90,33 @@ TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
   if (!IsObjectInUse(n)) return TObjectReader();
   if (ContainerOf(n) != -1) return OpenCompressedObject(n);
   const int64_t offset = FOffsets[static_cast<size_t>(n)];
-  return TObjectReader(*FStream, offset, ObjectEnd(offset));
+  const int64_t end = ObjectEnd(offset);
+  if (FRepaired && end >= FStream->Size() && end - offset <= kMaxCutObjectCopy) {
+    return OpenLastObjectOfRepairedFile(offset, end);
+  }
+  return TObjectReader(*FStream, offset, end);
+}
+
+TObjectReader TPDFAnalyst::OpenLastObjectOfRepairedFile(int64_t offset, int64_t end) {
+  // A repaired file may end inside its last object (a download cut short). That object is
+  // handed out as a copy that ends as an object does, so every scan takes what it holds up to
+  // the file's end instead of failing there; one copy serves every reader.
+  TModernState& modern = *FModernState;
+  if (!modern.lastObject || modern.lastObjectOffset != offset) {
+    std::string bytes(static_cast<size_t>(end - offset), '\0');
+    TStream& stream = *FStream;
+    SavedPosition saved(stream);
+    const int64_t limit = stream.Limit();
+    stream.SetLimit(stream.Size());
+    stream.SetPosition(offset);
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    stream.SetLimit(limit);
+    bytes += "\nendobj\n";
+    modern.lastObject = std::make_shared<TMemoryStream>(bytes);
+    modern.lastObjectOffset = offset;
+  }
+  TStream& reader = *modern.lastObject;
+  return TObjectReader(reader, 0, reader.Size(), modern.lastObject);
 }
 
 int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {

@@ -91,6 +91,10 @@ struct TPDFAnalyst::TModernState {
   // The object streams being decoded now: a stream whose /Length leads back into itself fails
   // instead of recursing.
   std::unordered_set<int32_t> decoding;
+
+  // A repaired file's last object, copied with an "endobj" after it, and where it begins.
+  std::shared_ptr<TMemoryStream> lastObject;
+  int64_t lastObjectOffset = -1;
 };
 
 }  // namespace folioscope
