@@ -63,9 +63,12 @@ def read_pdfinfo(path):
 
 
 def read_qpdf(path):
-    # Exit status 3 is a success with warnings (a repaired file).
+    # Exit status 3 is a success with warnings (a repaired file); 0 pages with warnings is the
+    # count of a page tree qpdf did not find.
     status, out, _ = run(["qpdf", "--show-npages", str(path)])
     count = pages(rb"^(\d+)\s*$", out) if status in (0, 3) else None
+    if status == 3 and count == 0:
+        count = None
     return {"status": status, "pages": count, "read": count is not None}
 
 

@@ -33,8 +33,13 @@ enum class TRootKind : uint8_t { None, Catalog, PagesRoot };
 TRootKind RootKindAt(const TDecodedObjectStream& decoded, int64_t start) {
   const auto next = std::upper_bound(decoded.starts.begin(), decoded.starts.end(), start);
   const int64_t end = next == decoded.starts.end() ? static_cast<int64_t>(decoded.data.size()) : *next;
-  TMemoryStream stream(std::string_view(decoded.data).substr(static_cast<size_t>(start),
-                                                             static_cast<size_t>(end - start)));
+  const std::string_view bytes = std::string_view(decoded.data).substr(static_cast<size_t>(start),
+                                                                       static_cast<size_t>(end - start));
+  // Most objects are neither: a look for the two names spares them the reading of a value.
+  if (bytes.find("/Catalog") == std::string_view::npos && bytes.find("/Pages") == std::string_view::npos) {
+    return TRootKind::None;
+  }
+  TMemoryStream stream(bytes);
   TDirectValue dict;
   if (!ReadDirectValue(stream, dict) || !dict.Is(TDirectType::Dictionary)) return TRootKind::None;
   const TDirectValue* type = dict.Find("/Type");
