@@ -255,9 +255,12 @@ std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSi
       left -= piece;
     }
     // Room grows with what was inflated so far, so a large stream costs few rounds and few
-    // moves; one byte past the limit is room enough to see that the data goes beyond it.
-    const size_t room =
-        std::min(std::max(kInflateChunk, out.size()), SaturatingAdd(maxSize - out.size(), 1));
+    // moves; one byte past the limit is room enough to see that the data goes beyond it. The
+    // first round of a small stream takes room for what such data usually inflates to, not a
+    // whole chunk: a file of many small object streams would otherwise clear a chunk for each.
+    const size_t first = std::min(kInflateChunk, expected != 0 ? expected + 1 : data.size() * 8 + 256);
+    const size_t room = std::min(out.empty() ? first : std::max(kInflateChunk, out.size()),
+                                 SaturatingAdd(maxSize - out.size(), 1));
     const size_t before = out.size();
     ReserveLarge(out, before + room);
     out.resize(before + room);

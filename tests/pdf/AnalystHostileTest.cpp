@@ -169,6 +169,7 @@ TEST(AnalystHostile, InflatingBeyondTheFilesAllowanceFailsWithTheProgramsMessage
   TPDFAnalyst analyst;
   analyst.SetModern(true);
   files.Load(analyst, HostilePdf(THostile::InflatedBookmarks, 40));
+  EXPECT_FALSE(analyst.Repaired());
   EXPECT_EQ(analyst.PageCount(), 1);
   TStringList lines;
   try {

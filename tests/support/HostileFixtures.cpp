@@ -152,7 +152,7 @@ std::string HostilePdf(THostile kind, int scale) {
         streams.Compressed(s + 2, "(" + std::string(size_t{30} << 20, ' ') + ")", s);
         streams.ObjectStream(s);
       }
-      streams.End(streams.XrefStream(10 + scale, "/Root 1 0 R"));
+      streams.End(streams.XrefStream(10 + scale, "/Size " + std::to_string(11 + scale) + " /Root 1 0 R"));
       return streams.Bytes();
     }
     case THostile::ManyObjectStreams: {
