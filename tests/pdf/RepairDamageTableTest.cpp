@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AnalystTestSupport.h"
+#include "pdf/PDFBookMark.h"
 #include "RepairCases.h"
 
 namespace folioscope {
@@ -169,6 +170,25 @@ TEST(RepairDamageTable, InfoComesFromAnySurvivingTrailer) {
   EXPECT_EQ(analyst.RootID(), 1);
   EXPECT_EQ(analyst.InfoID(), 4);
   EXPECT_EQ(analyst.PageCount(), 1);
+}
+
+TEST(RepairDamageTable, AnObjectCutByTheFilesEndGivesWhatItHolds) {
+  // The last outline item loses its end with the file's: both titles are listed.
+  PdfBuilder pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Object(4, "<< /Type /Outlines /First 5 0 R /Count 2 >>");
+  pdf.Object(5, "<< /Title (One) /Parent 4 0 R /Next 6 0 R >>");
+  pdf.Raw("6 0 obj\n<< /Title (Two) /Parent 4 0 R /Dest [3 0 R /Fit] /Bla");
+  AnalystFiles files;
+  TPDFAnalyst analyst;
+  analyst.SetModern(true);
+  files.Load(analyst, pdf.Bytes());
+  EXPECT_TRUE(analyst.Repaired());
+  TStringList lines;
+  ReadBookmarks(&analyst, true, lines, false);
+  EXPECT_EQ(lines.Join("|"), "One|Two");
 }
 
 }  // namespace
