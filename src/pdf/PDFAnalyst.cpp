@@ -209,7 +209,8 @@ void TPDFAnalyst::AnalyzeWithoutHeader() {
   // and nothing written after such a header is trusted more than a repair finds.
   FVersion.clear();
   FHeaderOffset = 0;
-  RepairDocument();
+  // A file without a header in which the repair finds no document is most likely no PDF file.
+  RepairDocument(true, Utf8ToCp932(kNotPdf));
 }
 
 void TPDFAnalyst::AnalyzeModern() {

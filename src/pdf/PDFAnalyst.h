@@ -226,8 +226,9 @@ class TPDFAnalyst : public TPersistent {
   // when no catalog is found, the catalog and page-tree messages otherwise.
   // With `pagesWithoutCatalog`, a file with neither a catalog nor a trailer's /Root that names
   // one, but with the root of a page tree, gives that tree's page count and first page, and no
-  // catalog (RootID -1).
-  void RepairDocument(bool pagesWithoutCatalog = true);
+  // catalog (RootID -1). A file in which nothing is found fails with `nothingFound` (the
+  // broken-file message when empty).
+  void RepairDocument(bool pagesWithoutCatalog = true, const std::string& nothingFound = {});
   // Forgets what a failed reading found, all but the header's version and the file.
   void ForgetReading();
   // Parts of RepairDocument: the found trailer's encryption keys, and the objects held in the

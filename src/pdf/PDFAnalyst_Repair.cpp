@@ -82,7 +82,7 @@ void TPDFAnalyst::ForgetReading() {
   ForgetObjectPlaces();
 }
 
-void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog) {
+void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& nothingFound) {
   // What the failed reading found is forgotten; the header's version stays.
   ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
@@ -109,7 +109,7 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog) {
   // changes; the report of such a file shows no outline and no tagging.
   FRootID = -1;
   if (!pagesWithoutCatalog || !IsObjectInUse(roots.pagesRoot.n)) {
-    RaiseAnalysisError(Utf8ToCp932("このファイルは壊れています"));
+    RaiseAnalysisError(nothingFound.empty() ? Utf8ToCp932("このファイルは壊れています") : nothingFound);
   }
   FFirstPagesID = roots.pagesRoot.n;
   ReadStructureStep([&] { ReadPageCount(); });

@@ -92,9 +92,12 @@ TEST(RepairAnalyst, WhatARepairCannotMend) {
   EXPECT_EQ(errorEvents, 1);
   EXPECT_TRUE(analyst.Broken());
   EXPECT_EQ(analyst.Stream(), nullptr);
-  // A file of nothing but garbage after its header, and one without a header at all.
+  // A file of nothing but garbage after its header; without a header, such a file is no PDF
+  // file, as without the option.
   EXPECT_EQ(Load(files, analyst, "%PDF-1.4\n" + std::string(4096, '\xFF'), true), kBroken);
-  EXPECT_EQ(Load(files, analyst, std::string(4096, '\xFF'), true), kBroken);
+  const std::string notPdf = Cp932("このファイルはPDFファイルではありません。");
+  EXPECT_EQ(Load(files, analyst, std::string(4096, '\xFF'), true), notPdf);
+  EXPECT_EQ(Load(files, analyst, "%PDF-1.x\n" + std::string(4096, '\xFF'), true), notPdf);
   // A catalog without /Pages keeps its message.
   EXPECT_EQ(Load(files, analyst, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", true),
             Cp932("FirstPagesIDが正確に取得できませんでした。"));
