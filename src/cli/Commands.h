@@ -24,14 +24,17 @@ void RunReport(const std::string& pdfPath, const std::string& outputPath, bool m
 
 // The outline of `pdfPath` as the window lists it (titles masked to ASCII), indented or as CSV
 // lines; output as RunReport. An encrypted file is refused with the listing's own message.
+// `withPages` adds each bookmark's page and label (ReadBookmarks).
 void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
-                  bool modern = false);
+                  bool modern = false, bool withPages = false);
 
 // The structure, report or bookmarks of `pdfPath` as one JSON document (UTF-8) on standard
 // output. A file that cannot be analysed (or whose listing is refused) gives a document with
 // its path and the message, the message on standard error too, and status 1; otherwise 0.
+// `withPages` adds "page" and "pageLabel" to every bookmark.
 enum class TJsonCommand { Structure, Report, Bookmarks };
-int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern = false);
+int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern = false,
+            bool withPages = false);
 
 // What the batch run is given on the command line.
 struct TCsvArguments {

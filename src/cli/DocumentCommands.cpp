@@ -26,7 +26,7 @@ void RunReport(const std::string& pdfPath, const std::string& outputPath, bool m
 }
 
 void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& outputPath,
-                  bool modern) {
+                  bool modern, bool withPages) {
   if (!outputPath.empty()) CheckNotAnInput(outputPath, {pdfPath});
   TPDFAnalyst analyst;
   analyst.SetModern(modern);
@@ -36,7 +36,8 @@ void RunBookmarks(const std::string& pdfPath, bool csvMode, const std::string& o
     // Titles are masked to ASCII, as the window's listing shows them; each line is written as
     // it is read.
     ReadBookmarks(
-        &analyst, false, [&output](const std::string& line) { output.Add(line); }, csvMode);
+        &analyst, false, [&output](const std::string& line) { output.Add(line); }, csvMode,
+        withPages);
   }
   output.Commit();
 }

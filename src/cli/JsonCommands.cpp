@@ -11,7 +11,7 @@
 
 namespace folioscope::cli {
 
-int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern) {
+int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern, bool withPages) {
   std::string document;
   try {
     TPDFAnalyst analyst;
@@ -25,7 +25,7 @@ int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern) {
         document = ReportJson(analyst, pdfPath, TJsonLayout::Indented);
         break;
       case TJsonCommand::Bookmarks:
-        document = BookmarksJson(analyst, pdfPath, TJsonLayout::Indented);
+        document = BookmarksJson(analyst, pdfPath, TJsonLayout::Indented, withPages);
         break;
     }
   } catch (const Exception& e) {

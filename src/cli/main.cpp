@@ -33,6 +33,7 @@ struct Arguments {
   std::string filesFrom;
   bool nulSeparated = false;
   std::string log;
+  bool pages = false;
 };
 
 // The analyzer's modern reading (versions 1.5 to 2.0, damaged files), as the window's
@@ -68,6 +69,8 @@ void AddReport(CLI::App& app, Arguments& args) {
 void AddBookmarks(CLI::App& app, Arguments& args) {
   auto* cmd = app.add_subcommand("bookmarks", "The outline, indented or as CSV lines");
   auto* csv = cmd->add_flag("--csv", args.csvMode, "CSV lines whose leading commas give the depth");
+  cmd->add_flag("--pages", args.pages,
+                "Add the page each bookmark leads to and the label the document prints on it");
   auto* output =
       cmd->add_option("-o,--output", args.output, "Write the listing to FILE (code page 932, CR LF)")
           ->option_text("FILE");
@@ -144,7 +147,7 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
         app.got_subcommand("structure") ? cli::TJsonCommand::Structure
         : app.got_subcommand("report")  ? cli::TJsonCommand::Report
                                         : cli::TJsonCommand::Bookmarks;
-    return cli::RunJson(command, args.pdf, args.modern);
+    return cli::RunJson(command, args.pdf, args.modern, args.pages);
   }
   if (app.got_subcommand("structure")) {
     cli::RunStructure(args.pdf, args.modern);
@@ -155,7 +158,7 @@ int RunCommand(const CLI::App& app, const Arguments& args) {
     return 0;
   }
   if (app.got_subcommand("bookmarks")) {
-    cli::RunBookmarks(args.pdf, args.csvMode, args.output, args.modern);
+    cli::RunBookmarks(args.pdf, args.csvMode, args.output, args.modern, args.pages);
     return 0;
   }
   cli::TCsvArguments csv;
@@ -184,8 +187,8 @@ int main(int argc, char** argv) {
       "  folioscope-cli structure [--json] [--modern] PDF\n"
       "  folioscope-cli report [-o FILE] [--modern] PDF\n"
       "  folioscope-cli report --json [--modern] PDF\n"
-      "  folioscope-cli bookmarks [--csv] [-o FILE] [--modern] PDF\n"
-      "  folioscope-cli bookmarks --json [--modern] PDF\n"
+      "  folioscope-cli bookmarks [--pages] [--csv] [-o FILE] [--modern] PDF\n"
+      "  folioscope-cli bookmarks --json [--pages] [--modern] PDF\n"
       "  folioscope-cli csv [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.csv\n"
       "  folioscope-cli csv --jsonl [--no-subfolders] [--jobs N] [--modern] FOLDER OUTPUT.jsonl\n"
       "  folioscope-cli csv [--jsonl] [--jobs N] [--modern] [--log FILE] --files-from LIST [-0] OUTPUT\n"

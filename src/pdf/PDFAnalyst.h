@@ -176,6 +176,13 @@ class TPDFAnalyst : public TPersistent {
   // The raw media-box text of object n or of its nearest ancestor that has one; empty when
   // none. Position restored.
   std::string FindMediaBox(int32_t n);
+  // The 1-based place of page object n in document order; 0 when n is no page leaf of the
+  // page tree under FirstPagesID. The first call walks the whole tree once (each node once,
+  // nodes that cannot be read passed over) and keeps the places for the rest of the analysis.
+  // Raises only ECancelled. Position restored.
+  int32_t PageNumber(int32_t n);
+  // The number of page leaves that walk found (made by the first call, as for PageNumber).
+  int32_t PageLeafCount();
 
   // The one place that says where the bytes of object n are: a reader positioned at the
   // object's first byte, in the open file at Offsets[n], limited to end where the next object
@@ -247,6 +254,12 @@ class TPDFAnalyst : public TPersistent {
   void ReadPageCount();
   void ReadFirstPage();
   void WalkPageTree(int32_t n);
+  // Visits the page leaves below node n in document order, each once, until `onLeaf` returns
+  // true. `strict`, as the first page's search reads the tree: a kid that is no valid object
+  // number, or a node whose first token is not its number, raises "オブジェクトIDが不正です。";
+  // otherwise such a kid or node is passed over.
+  void WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t leaf)>& onLeaf);
+  void MakePageNumbers();
 
   // Helpers of the cross-reference reader. ReadOneXrefSection reads the section at `offset`
   // and its trailer and returns the trailer's /Prev (-1 when it has none).

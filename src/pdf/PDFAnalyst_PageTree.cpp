@@ -2,6 +2,8 @@
 // root page-tree node, and the first page leaf with its media box. Every walk here is a loop
 // with a visited set, so no file can exhaust the stack or make a walk go round for ever.
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -105,14 +107,54 @@ void TPDFAnalyst::ReadFirstPage() {
 }
 
 void TPDFAnalyst::WalkPageTree(int32_t n) {
+  WalkPageLeaves(n, true, [this](int32_t leaf) {
+    FFirstPageID = leaf;
+    return true;
+  });
+}
+
+int32_t TPDFAnalyst::PageNumber(int32_t n) {
+  if (!FCache->pageNumbers) MakePageNumbers();
+  const auto& numbers = *FCache->pageNumbers;
+  const auto found = std::lower_bound(numbers.begin(), numbers.end(), std::make_pair(n, 0));
+  return found != numbers.end() && found->first == n ? found->second : 0;
+}
+
+int32_t TPDFAnalyst::PageLeafCount() {
+  if (!FCache->pageNumbers) MakePageNumbers();
+  return static_cast<int32_t>(FCache->pageNumbers->size());
+}
+
+void TPDFAnalyst::MakePageNumbers() {
+  // Kept as (object, place) pairs sorted by object: eight bytes a page, whatever the number of
+  // other objects, and found by a binary search. A walk stopped by a damaged node keeps the
+  // places it gave out before.
+  std::vector<std::pair<int32_t, int32_t>> numbers;
+  if (FStream != nullptr && IsValidID(FFirstPagesID)) {
+    try {
+      WalkPageLeaves(FFirstPagesID, false, [&numbers](int32_t leaf) {
+        if (numbers.size() >= static_cast<size_t>(INT32_MAX)) return true;
+        numbers.emplace_back(leaf, static_cast<int32_t>(numbers.size() + 1));
+        return false;
+      });
+    } catch (const Exception&) {
+      // A read error in the page tree: the pages before it keep their places.
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.shrink_to_fit();
+  FCache->pageNumbers = std::move(numbers);
+}
+
+void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t)>& onLeaf) {
   // Depth first in document order: the runs of a node's kids wait on a stack, the first run
   // on top, and each run hands out its kids in order, so the first kid is taken next; a node
   // is searched below only after its whole object was scanned. A node met again is not
-  // searched again: everything below it was searched already without finding a leaf, so
-  // skipping it changes no result and stops every loop. Runs that name one shared array
-  // object share its places: a place once handed out is passed over by every later run of
-  // that array (its kid was searched or skipped then, and would be skipped now), so nodes
-  // that share one /Kids array cost its length once, not once per node.
+  // searched again: everything below it was searched already, so skipping it changes no result
+  // and stops every loop. Runs that name one shared array object share its places: a place
+  // once handed out is passed over by every later run of that array (its kid was searched or
+  // skipped then, and would be skipped now), so nodes that share one /Kids array cost its
+  // length once, not once per node.
   if (!IsValidID(n)) throw Exception(Utf8ToCp932(kBadObjectID));
   struct TPendingRun {
     TKidRun run;
@@ -123,15 +165,19 @@ void TPDFAnalyst::WalkPageTree(int32_t n) {
   std::vector<TKidRun> runs;
   std::unordered_map<int32_t, std::vector<uint32_t>> links;  // per shared array: NextUnmetPlace
 
-  // Searches one node; true when it is the first page leaf.
+  // Searches one node; true when the walk ends there.
   auto search = [&](int32_t node) {
     if (!IsObjectInUse(node) || visited[static_cast<size_t>(node)]) return false;
     visited[static_cast<size_t>(node)] = true;
     runs.clear();
-    if (ScanPageTreeNode(node, runs)) {
-      FFirstPageID = node;
-      return true;
+    bool leaf = false;
+    try {
+      leaf = ScanPageTreeNode(node, runs);
+    } catch (const Exception&) {
+      if (strict) throw;
+      return false;  // a node that cannot be read leads nowhere; its kids found so far neither
     }
+    if (leaf) return onLeaf(node);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
       pending.push_back({std::move(*run), 0});
     }
@@ -168,7 +214,10 @@ void TPDFAnalyst::WalkPageTree(int32_t n) {
       pending.pop_back();
       continue;
     }
-    if (!IsValidID(kid)) throw Exception(Utf8ToCp932(kBadObjectID));
+    if (!IsValidID(kid)) {
+      if (strict) throw Exception(Utf8ToCp932(kBadObjectID));
+      continue;
+    }
     if (search(kid)) return;
   }
 }

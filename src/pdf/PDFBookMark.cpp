@@ -1,6 +1,7 @@
 #include "pdf/PDFBookMark.h"
 
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "base/Convert.h"
 #include "base/Errors.h"
 #include "base/SavedPosition.h"
+#include "pdf/PDFDestination.h"
+#include "pdf/PDFPageLabels.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFValue.h"
 
@@ -30,7 +33,8 @@ struct TPendingItem {
 struct TOutlineWalk {
   TPDFAnalyst& analyst;
   const TTitleReader& readTitle;
-  const TTitleSink& onTitle;
+  const TPagedTitleSink& onTitle;
+  TDestinationResolver* destinations;  // null when the pages are not asked for
   std::vector<bool> visited;
   std::vector<TPendingItem> stack;
 };
@@ -48,6 +52,35 @@ std::string OutlineLine(const std::string& title, int depth, bool csvMode) {
   return line;
 }
 
+// The line of a listing with pages: the title's line, then the page number and, when the
+// document has labels (always as CSV), the label; unknown ones leave their field empty.
+std::string PagedLine(const std::string& title, int depth, bool csvMode, int32_t page,
+                      const std::optional<std::string>& label, bool hasLabels) {
+  std::string line = OutlineLine(title, depth, csvMode);
+  const std::string number = page > 0 ? std::to_string(page) : std::string();
+  if (!csvMode) {
+    line += "\t" + number;
+    if (hasLabels) line += "\t" + label.value_or(std::string());
+    return line;
+  }
+  // A title's field ends in a comma already; an empty title's field is empty.
+  if (QuoteCSVField(title).empty()) line += ',';
+  line += number + ",";
+  const std::string field = label ? QuoteCSVField(*label) : std::string();
+  if (!field.empty()) line += "\"" + field + "\"";
+  return line;
+}
+
+// The page that outline item `number` leads to, read from the item's object by a second pass
+// over its bytes, so that the title's scan reads exactly what it always read.
+int32_t ItemPage(TOutlineWalk& walk, const TObjectReader& reader, int32_t number) {
+  TStream& file = reader.Stream();
+  SavedPosition back(file);
+  file.SetPosition(reader.Offset());
+  const int32_t pageObject = walk.destinations->PageObjectOfItem(file, number);
+  return pageObject < 0 ? 0 : walk.analyst.PageNumber(pageObject);
+}
+
 // Reads the object number after /First or /Next; numbers outside the table are dropped here.
 void ReadLink(TStream& file, const TPDFAnalyst& analyst, std::vector<int32_t>& links) {
   const std::string token = ReadToken(file);
@@ -63,6 +96,7 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
   if (!reader) return;
   TStream* file = &reader.Stream();
   std::string token;
+  int32_t page = -1;  // resolved at the first title
   for (;;) {
     ReadToken(*file, token);
     if (token == "endobj") return;
@@ -71,7 +105,8 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
     } else if (token == "/Next") {
       ReadLink(*file, walk.analyst, siblings);
     } else if (token == "/Title") {
-      walk.onTitle(item.depth, walk.readTitle(*file, walk.analyst));
+      if (page < 0) page = walk.destinations ? ItemPage(walk, reader, item.number) : 0;
+      walk.onTitle(item.depth, walk.readTitle(*file, walk.analyst), page);
     } else if (token == "(") {
       SkipLiteralString(*file);
     }
@@ -111,24 +146,40 @@ void WalkOutline(TOutlineWalk& walk, int32_t root) {
 
 }  // namespace
 
-void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode) {
-  ReadBookmarks(analyst, keepNonAscii, [&lines](std::string line) { lines.Add(std::move(line)); },
-                csvMode);
+void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode,
+                   bool withPages) {
+  ReadBookmarks(
+      analyst, keepNonAscii, [&lines](std::string line) { lines.Add(std::move(line)); }, csvMode,
+      withPages);
 }
 
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineSink& addLine,
-                   bool csvMode) {
-  WalkBookmarks(
-      analyst,
-      [keepNonAscii](TStream& file, TPDFAnalyst& owner) {
-        return ReadTextValue(file, owner, keepNonAscii);
-      },
-      [&addLine, csvMode](int depth, std::string title) {
-        addLine(OutlineLine(title, depth, csvMode));
-      });
+                   bool csvMode, bool withPages) {
+  const TTitleReader readTitle = [keepNonAscii](TStream& file, TPDFAnalyst& owner) {
+    return ReadTextValue(file, owner, keepNonAscii);
+  };
+  if (!withPages) {
+    WalkBookmarks(analyst, readTitle, [&addLine, csvMode](int depth, std::string title) {
+      addLine(OutlineLine(title, depth, csvMode));
+    });
+    return;
+  }
+  // The labels are read at the first title, so that a file without bookmarks costs nothing.
+  std::optional<TPageLabels> labels;
+  const TLabelText form = keepNonAscii ? TLabelText::Kept : TLabelText::Masked;
+  WalkBookmarkPages(analyst, readTitle, [&](int depth, std::string title, int32_t page) {
+    if (!labels) labels.emplace(*analyst);
+    const std::optional<std::string> label =
+        page > 0 ? labels->Label(page, form) : std::optional<std::string>();
+    addLine(PagedLine(title, depth, csvMode, page, label, !labels->Empty()));
+  });
 }
 
-void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TTitleSink& onTitle) {
+namespace {
+
+// The checks and the walk shared by both kinds of walk.
+void Walk(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TPagedTitleSink& onTitle,
+          bool withPages) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Encrypted()) throw Exception(Utf8ToCp932(kEncryptedMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
@@ -136,12 +187,28 @@ void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TT
   if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;
 
   SavedPosition back(*analyst->Stream());
-  TOutlineWalk walk{*analyst, readTitle, onTitle, {}, {}};
+  std::optional<TDestinationResolver> destinations;
+  if (withPages) destinations.emplace(*analyst);
+  TOutlineWalk walk{*analyst, readTitle, onTitle, destinations ? &*destinations : nullptr, {}, {}};
   try {
     WalkOutline(walk, root);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();  // the titles handed over so far stay
   }
+}
+
+}  // namespace
+
+void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TTitleSink& onTitle) {
+  Walk(
+      analyst, readTitle,
+      [&onTitle](int depth, std::string title, int32_t) { onTitle(depth, std::move(title)); },
+      false);
+}
+
+void WalkBookmarkPages(TPDFAnalyst* analyst, const TTitleReader& readTitle,
+                       const TPagedTitleSink& onTitle) {
+  Walk(analyst, readTitle, onTitle, true);
 }
 
 std::string QuoteCSVField(std::string_view text) {

@@ -2,6 +2,7 @@
 // four spaces per level or as CSV lines whose leading commas give the depth.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,13 +22,19 @@ namespace folioscope {
 // target that is not in use (free, or listed by no section) gives no line and is not followed.
 // A /Title written as a reference is read from the first string of the object it names; a
 // title that is neither a string nor such a reference gives an empty title.
-void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode);
+//
+// `withPages` adds where each bookmark leads: indented, a tab and its page number after the
+// title, and when the document has page labels a second tab and the label; as CSV, the page
+// number and the label (quoted) as two more fields after the title's. A page or label that is
+// not known leaves its field empty. Without it every line is the listing's as always.
+void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, TStringList& lines, bool csvMode,
+                   bool withPages = false);
 
 // The same listing handed to `addLine` one line at a time as it is read, so that a caller who
 // writes the lines out never holds the whole listing.
 using TBookmarkLineSink = std::function<void(std::string line)>;
 void ReadBookmarks(TPDFAnalyst* analyst, bool keepNonAscii, const TBookmarkLineSink& addLine,
-                   bool csvMode);
+                   bool csvMode, bool withPages = false);
 
 // Reads the title value at the stream's position (just after /Title) in the form its caller
 // needs; the analyzer resolves a title written as a reference.
@@ -39,6 +46,14 @@ using TTitleSink = std::function<void(int depth, std::string title)>;
 // The walk of ReadBookmarks with the same errors, order, depths and cycle rules, each title
 // read by `readTitle` and handed to `onTitle` instead of becoming a line.
 void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TTitleSink& onTitle);
+
+// Receives one title as TTitleSink does, with the 1-based page its item leads to in document
+// order (0 when it leads to no page of this file).
+using TPagedTitleSink = std::function<void(int depth, std::string title, int32_t page)>;
+// The walk of WalkBookmarks, each item's destination resolved once (PDFDestination.h) when its
+// title is met, the page tree walked once for all of them.
+void WalkBookmarkPages(TPDFAnalyst* analyst, const TTitleReader& readTitle,
+                       const TPagedTitleSink& onTitle);
 
 // The text up to its first NUL, CR or LF, with every double quote doubled; no enclosing quotes.
 std::string QuoteCSVField(std::string_view text);

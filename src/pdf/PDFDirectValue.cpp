@@ -356,4 +356,45 @@ bool ReadDirectValue(TStream& stream, TDirectValue& value, size_t limit) {
   }
 }
 
+namespace {
+
+// The container reading of ReadDirectEntries and ReadDirectItems.
+bool ReadContainer(TStream& stream, bool dictionary, const TDirectEntryReader& readValue,
+                   size_t limit) {
+  TLexer lexer(stream);
+  const TTokenKind open = dictionary ? TTokenKind::DictOpen : TTokenKind::ArrayOpen;
+  const TTokenKind close = dictionary ? TTokenKind::DictClose : TTokenKind::ArrayClose;
+  if (lexer.Next().Kind != open) return false;
+  for (size_t count = 0; count <= limit; ++count) {
+    const int64_t start = stream.Position();
+    TToken token = lexer.Next();
+    if (token.Kind == close) return true;
+    if (count == limit) return false;
+    std::string key;
+    if (dictionary) {
+      if (token.Kind != TTokenKind::Value || !token.Value.Is(TDirectType::Name)) return false;
+      key = std::move(token.Value.Text);
+    } else {
+      stream.SetPosition(start);  // the item's first token belongs to the value
+    }
+    if (!readValue(key, stream)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadDirectEntries(TStream& stream, const TDirectEntryReader& readValue, size_t limit) {
+  return ReadContainer(stream, true, readValue, limit);
+}
+
+bool ReadDirectItems(TStream& stream, const TDirectEntryReader& readValue, size_t limit) {
+  return ReadContainer(stream, false, readValue, limit);
+}
+
+bool SkipDirectValue(TStream& stream) {
+  TDirectValue ignored;
+  return ReadDirectValue(stream, ignored);
+}
+
 }  // namespace folioscope

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +65,21 @@ inline constexpr size_t kDirectValueDepth = 256;
 // is not consumed). False on a syntax error, at the end of the stream, or after `limit` values;
 // the position is then somewhere inside the value and `value` is unspecified. Deeper nesting than kDirectValueDepth also gives false. Never raises.
 bool ReadDirectValue(TStream& stream, TDirectValue& value, size_t limit = kDirectValueLimit);
+
+// Reads the dictionary (or the array) at the stream's position one entry (one item) at a time,
+// so that a long one never stands in memory whole: `readValue` is called with the key of each
+// entry ("/Kids"; empty for an array item) and the stream at its value, and reads the value
+// itself (with ReadDirectValue, SkipDirectValue or a nested ReadDirectEntries); it returns
+// false when the value cannot be read, which ends the reading with false. True when the
+// container was read through its closing delimiter; false on a syntax error, at the end of the
+// stream, when the position holds no container of that kind, or after `limit` entries. Never
+// raises (unless `readValue` does).
+using TDirectEntryReader = std::function<bool(std::string_view key, TStream& stream)>;
+bool ReadDirectEntries(TStream& stream, const TDirectEntryReader& readValue,
+                       size_t limit = kDirectValueLimit);
+bool ReadDirectItems(TStream& stream, const TDirectEntryReader& readValue,
+                     size_t limit = kDirectValueLimit);
+// Reads one value and forgets it. False as ReadDirectValue.
+bool SkipDirectValue(TStream& stream);
 
 }  // namespace folioscope

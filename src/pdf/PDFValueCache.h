@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/PDFAnalyst.h"
@@ -33,6 +35,8 @@ struct TPDFAnalyst::TValueCache {
   std::unordered_map<int32_t, TInteger> integers;
   std::unordered_map<int32_t, TCachedArray> arrays;
   std::array<std::unordered_map<int32_t, TText>, 4> texts;  // one map per TTextKind
+  // PageNumber's places: (page object, 1-based place) sorted by object; made when first asked.
+  std::optional<std::vector<std::pair<int32_t, int32_t>>> pageNumbers;
 };
 
 }  // namespace folioscope

@@ -11,6 +11,7 @@
 #include "base/CodePage932.h"
 #include "pdf/DocumentInformation.h"
 #include "pdf/PDFBookMark.h"
+#include "pdf/PDFPageLabels.h"
 #include "pdf/PDFRect.h"
 #include "pdf/PDFUnicode.h"
 #include "pdf/XmpMetadata.h"
@@ -164,11 +165,14 @@ void AddFileValues(const TPDFAnalyst& analyst, json& report) {
 // under the deepest open title; the root dictionary's own title counts as top level.
 class TBookmarkTree {
  public:
-  void Add(int depth, std::string title) {
+  void Add(int depth, std::string title) { Add(depth, json{{"title", std::move(title)}}); }
+  // An item with more fields than its title; its children follow them.
+  void Add(int depth, json item) {
     const size_t level = depth < 0 ? 0 : static_cast<size_t>(depth);
     if (open_.size() > level) open_.resize(level);
     json& siblings = open_.empty() ? roots_ : *open_.back();
-    siblings.push_back({{"title", std::move(title)}, {"children", json::array()}});
+    item["children"] = json::array();
+    siblings.push_back(std::move(item));
     open_.push_back(&siblings.back()["children"]);
   }
   json Take() {
@@ -220,16 +224,29 @@ std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayou
   return Dump(report, layout);
 }
 
-std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout) {
+std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout,
+                          bool withPages) {
   TBookmarkTree tree;
-  WalkBookmarks(
-      &analyst,
-      [](TStream& file, TPDFAnalyst& owner) {
-        std::string title;
-        ReadTextValueUtf8(file, owner, title);
-        return title;
-      },
-      [&tree](int depth, std::string title) { tree.Add(depth, std::move(title)); });
+  const TTitleReader readTitle = [](TStream& file, TPDFAnalyst& owner) {
+    std::string title;
+    ReadTextValueUtf8(file, owner, title);
+    return title;
+  };
+  if (withPages) {
+    // The labels are read at the first title, so that a file without bookmarks costs nothing.
+    std::optional<TPageLabels> labels;
+    WalkBookmarkPages(&analyst, readTitle, [&](int depth, std::string title, int32_t page) {
+      if (!labels) labels.emplace(analyst);
+      const std::optional<std::string> label =
+          page > 0 ? labels->Label(page, TLabelText::Utf8) : std::optional<std::string>();
+      tree.Add(depth, json{{"title", std::move(title)},
+                           {"page", page > 0 ? json(page) : json(nullptr)},
+                           {"pageLabel", label ? json(*label) : json(nullptr)}});
+    });
+  } else {
+    WalkBookmarks(&analyst, readTitle,
+                  [&tree](int depth, std::string title) { tree.Add(depth, std::move(title)); });
+  }
   const json document = {
       {"schemaVersion", kJsonSchemaVersion}, {"file", Path(path)}, {"bookmarks", tree.Take()}};
   return Dump(document, layout);

@@ -30,8 +30,10 @@ std::string StructureJson(const TPDFAnalyst& analyst, TJsonLayout layout);
 std::string ReportJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout);
 
 // The outline of an analyzed file as a tree of titles (each {"title", "children"}), named after
-// `path`. Raises what WalkBookmarks raises.
-std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout);
+// `path`; `withPages` adds to every item "page" (its 1-based page, or null) and "pageLabel"
+// (the label the document prints on it, or null). Raises what WalkBookmarks raises.
+std::string BookmarksJson(TPDFAnalyst& analyst, const std::string& path, TJsonLayout layout,
+                          bool withPages = false);
 
 // A file that could not be analysed: its path and the program's message (code page 932).
 std::string ErrorJson(const std::string& path, const std::string& cp932Message, TJsonLayout layout);

@@ -79,10 +79,10 @@ void BuildReportLines(TPDFAnalyst& analyst, TStringList& reportLines) {
 }
 
 void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
-                         TStringList& bookmarkLines) {
+                         TStringList& bookmarkLines, bool withPages) {
   BuildReportLines(analyst, reportLines);
   // An encrypted file's outline is not read at all; its bookmark list stays empty.
-  if (!analyst.Encrypted()) ReadBookmarks(&analyst, false, bookmarkLines, csvMode);
+  if (!analyst.Encrypted()) ReadBookmarks(&analyst, false, bookmarkLines, csvMode, withPages);
 }
 
 }  // namespace folioscope

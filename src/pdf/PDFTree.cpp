@@ -1,0 +1,121 @@
+#include "pdf/PDFTree.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "base/Errors.h"
+#include "pdf/PDFScanner.h"
+
+namespace folioscope {
+
+using namespace std::string_view_literals;
+
+TTreeWalk::TTreeWalk(TPDFAnalyst& analyst, TTreeKind kind, TTreePairReader onPair)
+    : analyst_(analyst),
+      kind_(kind),
+      onPair_(std::move(onPair)),
+      visited_(static_cast<size_t>(std::max(analyst.ObjectCount(), 0)), false) {}
+
+bool TTreeWalk::ReadNode(TStream& stream, int32_t container) {
+  // The kids of this node go on the stack above those waiting already, the first on top, so
+  // that each subtree is read whole before the next node waiting.
+  const size_t kidsFrom = waiting_.size();
+  const std::string_view pairsKey = kind_ == TTreeKind::Name ? "/Names"sv : "/Nums"sv;
+  const bool read = ReadDirectEntries(stream, [&](std::string_view key, TStream& s) {
+    if (key == "/Kids"sv) {
+      return ReadDirectItems(
+          s,
+          [&](std::string_view, TStream& item) {
+            TDirectValue kid;
+            if (!ReadDirectValue(item, kid)) return false;
+            if (kid.Is(TDirectType::Reference) && kid.Integer <= INT32_MAX) {
+              waiting_.push_back(static_cast<int32_t>(kid.Integer));
+            }
+            return true;
+          },
+          SIZE_MAX);
+    }
+    if (key == pairsKey) return ReadPairs(s, container);
+    return SkipDirectValue(s);
+  });
+  std::reverse(waiting_.begin() + static_cast<std::ptrdiff_t>(kidsFrom), waiting_.end());
+  return read;
+}
+
+bool TTreeWalk::ReadPairs(TStream& stream, int32_t container) {
+  bool atKey = true;
+  TDirectValue key;
+  return ReadDirectItems(
+      stream,
+      [&](std::string_view, TStream& item) {
+        if (atKey) {
+          atKey = false;
+          return ReadDirectValue(item, key);
+        }
+        atKey = true;
+        // Past the limit the values are still read past, so that the node's other keys (its
+        // /Kids) are found; they are handed out no more.
+        if (pairs_ >= kTreePairLimit) return SkipDirectValue(item);
+        ++pairs_;
+        return onPair_(key, item, container);
+      },
+      SIZE_MAX);
+}
+
+void TTreeWalk::AddNode(int32_t n) { waiting_.push_back(n); }
+
+void TTreeWalk::Run() {
+  while (!waiting_.empty()) {
+    const int32_t n = waiting_.back();
+    waiting_.pop_back();
+    if (!analyst_.IsObjectInUse(n) || visited_[static_cast<size_t>(n)]) continue;
+    visited_[static_cast<size_t>(n)] = true;
+    try {
+      TObjectReader reader = analyst_.OpenObject(n);
+      if (!reader) continue;
+      SkipObjectHeader(reader.Stream());
+      ReadNode(reader.Stream(), n);
+    } catch (const Exception&) {
+      // A node that cannot be read (an object stream that fails, a file that ends) leads
+      // nowhere; the pairs and kids read before the failure stay.
+    }
+  }
+}
+
+bool ReadObjectValue(TPDFAnalyst& analyst, int32_t n, TDirectValue& value) {
+  try {
+    TObjectReader reader = analyst.OpenObject(n);
+    if (!reader) return false;
+    SkipObjectHeader(reader.Stream());
+    return ReadDirectValue(reader.Stream(), value);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool ResolveReference(TPDFAnalyst& analyst, TDirectValue& value, int hops) {
+  for (; value.Is(TDirectType::Reference); --hops) {
+    if (hops == 0 || value.Integer > INT32_MAX) return false;
+    TDirectValue target;
+    if (!ReadObjectValue(analyst, static_cast<int32_t>(value.Integer), target)) return false;
+    value = std::move(target);
+  }
+  return true;
+}
+
+bool ReadDictionaryOrReference(TStream& stream, const std::function<bool(TStream&)>& readDictionary,
+                               int32_t& reference) {
+  const int64_t start = stream.Position();
+  if (readDictionary(stream)) return true;
+  stream.SetPosition(start);
+  TDirectValue value;
+  if (!ReadDirectValue(stream, value) || !value.Is(TDirectType::Reference) ||
+      value.Integer > INT32_MAX) {
+    return false;
+  }
+  reference = static_cast<int32_t>(value.Integer);
+  return true;
+}
+
+}  // namespace folioscope
