@@ -19,6 +19,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
   # the JSON schema checked against real outputs
   python3-jsonschema
+  # oracles of the bookmark pages test: mutool (pages) and pypdf (page labels)
+  mupdf-tools python3-pypdf
   # run time of the desktop program: fonts and the desktop's default handlers
   fonts-ipafont-gothic xdg-utils qt6-translations-l10n
 )

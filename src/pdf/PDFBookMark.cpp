@@ -77,8 +77,7 @@ int32_t ItemPage(TOutlineWalk& walk, const TObjectReader& reader, int32_t number
   TStream& file = reader.Stream();
   SavedPosition back(file);
   file.SetPosition(reader.Offset());
-  const int32_t pageObject = walk.destinations->PageObjectOfItem(file, number);
-  return pageObject < 0 ? 0 : walk.analyst.PageNumber(pageObject);
+  return walk.destinations->PageOfItem(file, number);
 }
 
 // Reads the object number after /First or /Next; numbers outside the table are dropped here.

@@ -37,7 +37,7 @@ std::string DestinationName(const TDirectValue& value, int32_t /*container*/) {
 
 TDestinationResolver::TDestinationResolver(TPDFAnalyst& analyst) : analyst_(analyst) {}
 
-int32_t TDestinationResolver::PageObjectOfItem(TStream& stream, int32_t item) {
+int32_t TDestinationResolver::PageOfItem(TStream& stream, int32_t item) {
   TDirectValue dest;
   TDirectValue action;
   bool hasDest = false;
@@ -45,7 +45,7 @@ int32_t TDestinationResolver::PageObjectOfItem(TStream& stream, int32_t item) {
   try {
     SkipObjectHeader(stream);
   } catch (const Exception&) {
-    return -1;
+    return 0;
   }
   // Every occurrence of a key overwrites the earlier one; what was read before a syntax error
   // still counts.
@@ -54,13 +54,23 @@ int32_t TDestinationResolver::PageObjectOfItem(TStream& stream, int32_t item) {
     if (key == "/A"sv) return hasAction = ReadDirectValue(s, action);
     return SkipDirectValue(s);
   });
-  if (hasDest) return PageObjectOf(dest, item);
-  if (!hasAction || !ResolveReference(analyst_, action)) return -1;
-  const TDirectValue* type = action.Find("/S");
-  const TDirectValue* target = action.Find("/D");
-  // Only /GoTo stays in this file; /GoToR, /URI, /JavaScript, /Launch and the rest lead away.
-  if (type == nullptr || !type->IsName("/GoTo") || target == nullptr) return -1;
-  return PageObjectOf(*target, item);
+  int32_t page = -1;
+  if (hasDest) {
+    page = PageObjectOf(dest, item);
+  } else if (hasAction && ResolveReference(analyst_, action)) {
+    const TDirectValue* type = action.Find("/S");
+    const TDirectValue* target = action.Find("/D");
+    const TDirectValue* name = action.Find("/N");
+    // /GoTo and two named actions stay in this file; /GoToR, /URI, /JavaScript, /Launch and
+    // the rest lead away.
+    if (type != nullptr && type->IsName("/GoTo") && target != nullptr) {
+      page = PageObjectOf(*target, item);
+    } else if (type != nullptr && type->IsName("/Named") && name != nullptr) {
+      if (name->IsName("/FirstPage")) return analyst_.PageLeafCount() > 0 ? 1 : 0;
+      if (name->IsName("/LastPage")) return analyst_.PageLeafCount();
+    }
+  }
+  return page < 0 ? 0 : analyst_.PageNumber(page);
 }
 
 int32_t TDestinationResolver::PageObjectOf(const TDirectValue& destination, int32_t container) {

@@ -1,5 +1,6 @@
 // Where an outline item leads (PDF Reference 1.7, sections 8.2.1 and 8.5.3): its /Dest, else
-// the /D of its /A action when that is a /GoTo action. A destination is an array whose first
+// the /D of its /A action when that is a /GoTo action, or the first or last page for the named
+// actions /FirstPage and /LastPage. A destination is an array whose first
 // item is a reference to a page object; or a name or a string that names one in the catalog's
 // /Dests dictionary or in the /Names /Dests name tree, whose value is such an array or a
 // dictionary whose /D is one. Every object is found through the analyzer's OpenObject, so
@@ -26,11 +27,12 @@ class TDestinationResolver {
  public:
   explicit TDestinationResolver(TPDFAnalyst& analyst);
 
-  // The page object that outline item `item` leads to, read from the item dictionary at the
-  // stream's position (just after the object's header); -1 when it leads nowhere in this file
-  // (no destination, another file, a URI, JavaScript, a name that names nothing). The stream
-  // is left somewhere inside the item. Raises only ECancelled and out-of-memory.
-  int32_t PageObjectOfItem(TStream& stream, int32_t item);
+  // The 1-based page (TPDFAnalyst::PageNumber) that outline item `item` leads to, read from the
+  // item object at the stream's position (its first byte); 0 when it leads nowhere in this
+  // file (no destination, another file, a URI, JavaScript, a name that names nothing, an
+  // object that is no page, /NextPage and /PrevPage, which depend on the page shown). The
+  // stream is left somewhere inside the item. Raises only ECancelled and out-of-memory.
+  int32_t PageOfItem(TStream& stream, int32_t item);
 
   // The page object of one destination value read in object `container`; -1 when none.
   int32_t PageObjectOf(const TDirectValue& destination, int32_t container);

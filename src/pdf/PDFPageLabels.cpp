@@ -60,7 +60,8 @@ std::string LabelNumber(int64_t value, char style) {
       return std::to_string(value);
     case 'R':
     case 'r':
-      if (value / 1000 > static_cast<int64_t>(kMaxLabelNumberLength) - 15) return {};
+      // A thousand is one "M"; what is below it takes at most 12 more letters.
+      if (value / 1000 + 12 > static_cast<int64_t>(kMaxLabelNumberLength)) return {};
       return Roman(value, style == 'R');
     case 'A':
     case 'a': {
