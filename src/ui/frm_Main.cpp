@@ -65,6 +65,10 @@ constexpr std::string_view kModernNotice =
 constexpr char kReadingSection[] = "Reading";
 constexpr char kModernKey[] = "Modern";
 
+// Whether bookmarks are listed with their pages, in the INI file in a section of its own.
+constexpr char kBookmarksSection[] = "Bookmarks";
+constexpr char kPagesKey[] = "Pages";
+
 // The placement in the INI file.
 constexpr char kSection[] = "frmMain";
 constexpr int32_t kDefaultLeft = 50;
@@ -155,6 +159,28 @@ void TfrmMain::FormCreate() {
   setAcceptDrops(true);
   ReadPlacement();
   ReadReadingMode();
+  ReadBookmarkPages();
+}
+
+void TfrmMain::ReadBookmarkPages() {
+  try {
+    const QSignalBlocker quiet(bookmarkPagesAction_);  // reading it back writes nothing
+    bookmarkPagesAction_->setChecked(
+        TIniFile(iniPath_).ReadInteger(kBookmarksSection, kPagesKey, 0) != 0);
+  } catch (const std::exception&) {
+    MessageBoxes().Beep();
+  }
+}
+
+bool TfrmMain::BookmarkPages() const { return bookmarkPagesAction_->isChecked(); }
+
+// Kept as soon as it is changed, so the next start lists the same way.
+void TfrmMain::Pages1Click() {
+  RunGuarded(*this, [&] {
+    if (!TIniFile(iniPath_).WriteString(kBookmarksSection, kPagesKey, BookmarkPages() ? "1" : "0")) {
+      ReportUnsavedSettings("the bookmark setting", iniPath_);
+    }
+  });
 }
 
 void TfrmMain::ReadReadingMode() {
@@ -411,7 +437,8 @@ void TfrmMain::ShowDocumentReport() {
   const TWaitCursor wait;
   TStringList reportLines;
   TStringList bookmarkLines;
-  BuildDocumentReport(*analyst_, !indentedModeAction_->isChecked(), reportLines, bookmarkLines);
+  BuildDocumentReport(*analyst_, !indentedModeAction_->isChecked(), reportLines, bookmarkLines,
+                      BookmarkPages());
   const bool encrypted = analyst_->Encrypted();
   if (encrypted) {
     reportStatusBar_->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));

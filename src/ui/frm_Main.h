@@ -71,6 +71,9 @@ class TfrmMain : public QMainWindow {
   // damaged files) are read: the 設定 menu's checkable item, kept in the INI file under a
   // section of its own. The next file opened and the next batch run follow it.
   bool ModernReading() const;
+  // Whether the bookmark listing gives each bookmark's page and page label: the checkable item
+  // under 設定 > しおり, kept in the INI file. The next file opened follows it.
+  bool BookmarkPages() const;
 
   // Opens `fileName` (native path) exactly as a drop of that one file: the name cut as a
   // drop's, and opened once the event loop runs. The program's command line uses it.
@@ -117,6 +120,7 @@ class TfrmMain : public QMainWindow {
   void B1Click();
   void B2Click();
   void Modern1Click();
+  void Pages1Click();
   void CSVReport1Click();
   void Contents1Click();
   void GoHomeClick();
@@ -127,6 +131,7 @@ class TfrmMain : public QMainWindow {
   void ShowDocumentReport();
   void ReadPlacement();
   void ReadReadingMode();
+  void ReadBookmarkPages();
   void KeepOnScreen();
   bool RefusedForItsVersion(const std::string& version) const;
   void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
@@ -152,6 +157,7 @@ class TfrmMain : public QMainWindow {
   QAction* exitAction_ = nullptr;           // Exit1
   QAction* indentedModeAction_ = nullptr;   // B1
   QAction* csvModeAction_ = nullptr;        // B2
+  QAction* bookmarkPagesAction_ = nullptr;  // Pages1
   QAction* modernReadingAction_ = nullptr;  // Modern1
   QAction* csvReportAction_ = nullptr;      // CSVReport1
   QAction* readMeAction_ = nullptr;         // Contents1

@@ -31,6 +31,10 @@ constexpr std::string_view kE1 = "設定(&E)";
 constexpr std::string_view kN2 = "しおり";
 constexpr std::string_view kB1 = "デフォルト";
 constexpr std::string_view kB2 = "CSV形式で読み込む";
+constexpr std::string_view kPages1 = "ページ番号を付ける";
+constexpr std::string_view kPages1Hint =
+    "しおりの各行に移動先のページ番号と、文書に印刷されたページ番号 (ページラベル) を付ける "
+    "(次に開くファイルから)";
 constexpr std::string_view kModern1 = "PDF 1.5 以降も読み込む";
 constexpr std::string_view kModern1Hint =
     "PDF 1.5 から 2.0 の形式 (相互参照ストリーム、オブジェクトストリーム) も読み込む "
@@ -103,6 +107,11 @@ void TfrmMain::CreateActions() {
   connect(indentedModeAction_, &QAction::triggered, this, [this] { B1Click(); });
   connect(csvModeAction_, &QAction::triggered, this, [this] { B2Click(); });
 
+  // Off by default: the listing is then the one the program always made.
+  bookmarkPagesAction_ = NewAction(this, "Pages1", kPages1, kPages1Hint);
+  bookmarkPagesAction_->setCheckable(true);
+  connect(bookmarkPagesAction_, &QAction::toggled, this, [this] { Pages1Click(); });
+
   // Off by default: the program then reads what it always read, and nothing else.
   modernReadingAction_ = NewAction(this, "Modern1", kModern1, kModern1Hint);
   modernReadingAction_->setCheckable(true);
@@ -131,6 +140,8 @@ void TfrmMain::CreateMenu() {
   QMenu* n2 = NewMenu(e1, "N2", kN2);
   n2->addAction(indentedModeAction_);
   n2->addAction(csvModeAction_);
+  NameSeparator(n2->addSeparator(), "N8");
+  n2->addAction(bookmarkPagesAction_);
   e1->addMenu(n2);
   e1->addAction(modernReadingAction_);
 

@@ -413,6 +413,54 @@ TEST(MainWindowReadingMode, OffByDefaultKeptInItsOwnSectionAndUsedByTheNextFile)
   EXPECT_FALSE(TfrmMain(nullptr, ini).ModernReading());
 }
 
+// Two pages labelled i and ii, and two bookmarks that lead to them.
+std::string DocumentWithPagedBookmarks() {
+  test::PdfBuilder pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R "
+                "/PageLabels << /Nums [0 << /S /r >>] >> >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.Object(5, "<< /First 6 0 R >>");
+  pdf.Object(6, "<< /Title (One) /Dest [4 0 R /Fit] /Next 7 0 R >>");
+  pdf.Object(7, "<< /Title (Two) /A << /S /GoTo /D [3 0 R /Fit] >> >>");
+  pdf.Finish("/Size 8 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
+TEST(MainWindowBookmarkPages, OffByDefaultKeptInTheIniAndUsedByTheNextFile) {
+  Window w;
+  auto& pages = w.Find<QAction>("Pages1");
+  EXPECT_TRUE(pages.isCheckable());
+  EXPECT_FALSE(pages.isChecked());
+  EXPECT_EQ(pages.text(), QStringLiteral("ページ番号を付ける"));
+  EXPECT_EQ(pages.statusTip(),
+            QStringLiteral("しおりの各行に移動先のページ番号と、文書に印刷されたページ番号 "
+                           "(ページラベル) を付ける (次に開くファイルから)"));
+  EXPECT_TRUE(w.Find<QMenu>("N2").actions().contains(&pages));
+
+  w.Open("doc.pdf", DocumentWithPagedBookmarks());
+  EXPECT_EQ(w.Memo(2).LinesText(), "One\r\nTwo\r\n");
+  pages.trigger();
+  const std::string ini = (w.dir / "folioscope.ini").string();
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Bookmarks", "Pages", -1), 1);
+  EXPECT_EQ(w.Memo(2).LinesText(), "One\r\nTwo\r\n");  // the listing shown stays as it was made
+  w.Open("doc.pdf", DocumentWithPagedBookmarks());
+  EXPECT_EQ(w.Memo(2).LinesText(), "One\t2\tii\r\nTwo\t1\ti\r\n");
+  w.Trigger("B2");
+  w.Open("doc.pdf", DocumentWithPagedBookmarks());
+  EXPECT_EQ(w.Memo(2).LinesText(), "\"One\",2,\"ii\"\r\n\"Two\",1,\"i\"\r\n");
+  EXPECT_EQ(w.Bar(2).PanelText(1), Utf8ToCp932("しおりの数 : 2"));
+
+  {  // the next start reads it back
+    TfrmMain next(nullptr, ini);
+    EXPECT_TRUE(next.BookmarkPages());
+    next.findChild<QAction*>(QStringLiteral("Pages1"))->trigger();
+  }
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Bookmarks", "Pages", -1), 0);
+  EXPECT_FALSE(TfrmMain(nullptr, ini).BookmarkPages());
+}
+
 // Collects what the window asks the desktop to open.
 class OpenedUrls : public QObject {
   Q_OBJECT
