@@ -1,6 +1,6 @@
 // Arbitrary bytes as a PDF file: the analyzer loads it by name, in both reading modes; when it
 // loads, every object access operation runs over the first objects, then the information
-// record and the outline listing in every mode. Failures are the program's exceptions;
+// record and the outline listing in every mode, with and without pages. Failures are the program's exceptions;
 // anything else is a fault.
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,10 +100,14 @@ void ExploreLoaded(TPDFAnalyst& analyst) {
       record.LoadFromAnalyst(&analyst, keepNonAscii);
     });
     for (const bool csvMode : {false, true}) {
-      Try([&] {
-        folioscope::TStringList lines;
-        folioscope::ReadBookmarks(&analyst, keepNonAscii, lines, csvMode);
-      });
+      // With and without the page of each bookmark: destinations, name trees, the page map
+      // and the page labels.
+      for (const bool withPages : {false, true}) {
+        Try([&] {
+          folioscope::TStringList lines;
+          folioscope::ReadBookmarks(&analyst, keepNonAscii, lines, csvMode, withPages);
+        });
+      }
     }
   }
 }

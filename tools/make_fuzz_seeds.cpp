@@ -70,6 +70,31 @@ std::string WithOutline() {
   return pdf.Bytes();
 }
 
+// Bookmarks that lead to pages in every way the listing with pages reads: an explicit array,
+// a name in /Dests, a string in a name tree with kids, /GoTo and named actions, with page
+// labels in a number tree.
+std::string WithDestinationsAndLabels() {
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /Dests << /old [3 0 R /Fit] >> "
+                "/Names << /Dests 10 0 R >> /PageLabels 13 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  pdf.Object(9, "<< /Type /Page /Parent 2 0 R >>");
+  pdf.Object(4, "<< /Type /Outlines /First 5 0 R >>");
+  pdf.Object(5, "<< /Title (A) /Dest [9 0 R /XYZ 0 0 null] /Next 6 0 R /First 8 0 R >>");
+  pdf.Object(6, "<< /Title (B) /Dest /old /Next 7 0 R >>");
+  pdf.Object(7, "<< /Title (C) /A << /S /GoTo /D (sec.1) >> /Next 15 0 R >>");
+  pdf.Object(8, "<< /Title (D) /A << /S /Named /N /LastPage >> >>");
+  pdf.Object(10, "<< /Kids [11 0 R] >>");
+  pdf.Object(11, "<< /Limits [(a) (z)] /Names [(sec.1) 12 0 R] >>");
+  pdf.Object(12, "<< /D [9 0 R /Fit] >>");
+  pdf.Object(13, "<< /Kids [14 0 R] >>");
+  pdf.Object(14, "<< /Limits [0 1] /Nums [0 << /S /r >> 1 << /S /A /P (p-) /St 27 >>] >>");
+  pdf.Object(15, "<< /Title (E) /A << /S /URI /URI (https://example.org/) >> >>");
+  pdf.Finish("/Size 16 /Root 1 0 R");
+  return pdf.Bytes();
+}
+
 std::string Updated() {
   PdfBuilder pdf("1.2");
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -156,6 +181,7 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"information.pdf", WithInformation()},
       {"xmp_only.pdf", WithXmpOnly()},
       {"outline.pdf", WithOutline()},
+      {"destinations_and_labels.pdf", WithDestinationsAndLabels()},
       {"updated.pdf", Updated()},
       {"deep_page_tree.pdf", DeepPageTree()},
       {"web_optimized.pdf", WebOptimized()},

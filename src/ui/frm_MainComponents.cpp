@@ -33,8 +33,7 @@ constexpr std::string_view kB1 = "デフォルト";
 constexpr std::string_view kB2 = "CSV形式で読み込む";
 constexpr std::string_view kPages1 = "ページ番号を付ける";
 constexpr std::string_view kPages1Hint =
-    "しおりの各行に移動先のページ番号と、文書に印刷されたページ番号 (ページラベル) を付ける "
-    "(次に開くファイルから)";
+    "しおりに移動先のページ番号とページラベルを付ける (次に開くファイルから)";
 constexpr std::string_view kModern1 = "PDF 1.5 以降も読み込む";
 constexpr std::string_view kModern1Hint =
     "PDF 1.5 から 2.0 の形式 (相互参照ストリーム、オブジェクトストリーム) も読み込む "

@@ -435,8 +435,7 @@ TEST(MainWindowBookmarkPages, OffByDefaultKeptInTheIniAndUsedByTheNextFile) {
   EXPECT_FALSE(pages.isChecked());
   EXPECT_EQ(pages.text(), QStringLiteral("ページ番号を付ける"));
   EXPECT_EQ(pages.statusTip(),
-            QStringLiteral("しおりの各行に移動先のページ番号と、文書に印刷されたページ番号 "
-                           "(ページラベル) を付ける (次に開くファイルから)"));
+            QStringLiteral("しおりに移動先のページ番号とページラベルを付ける (次に開くファイルから)"));
   EXPECT_TRUE(w.Find<QMenu>("N2").actions().contains(&pages));
 
   w.Open("doc.pdf", DocumentWithPagedBookmarks());
