@@ -148,29 +148,42 @@ TFileStream::~TFileStream() {
 bool TFileStream::Fill() {
   const int64_t position = Position();
   if (position >= size_) return false;
-  // A position set outside the window may still lie in the bytes last read (a reader that
-  // went elsewhere and came back): they are used again without a read.
-  if (filled_ && position >= lastStart_ && position < lastStart_ + static_cast<int64_t>(lastGot_)) {
-    SetWindow(buffer_.get(), lastGot_, lastStart_, static_cast<size_t>(position - lastStart_));
-    return true;
+  // A position set outside the window may still lie in bytes read before (a reader that went
+  // elsewhere and came back): they are used again without a read.
+  for (size_t i = 0; i < kWindows; ++i) {
+    TWindowBuffer& w = windows_[i];
+    if (w.used != 0 && position >= w.start && position < w.start + static_cast<int64_t>(w.got)) {
+      w.used = ++clock_;
+      current_ = i;
+      SetWindow(w.data.get(), w.got, w.start, static_cast<size_t>(position - w.start));
+      return true;
+    }
   }
-  if (!buffer_) {
+  if (capacity_ == 0) {
     // A small file needs no more than its own size.
     capacity_ = static_cast<size_t>(std::min<int64_t>(kFileBufferSize, size_));
-    buffer_.reset(new uint8_t[capacity_]);
   }
   // Start the window a little before the position, so that stepping back after a look-ahead
   // stays inside it. A reader that walks the file backwards (a /Parent or /Prev chain written
   // in file order) gets most of the window before the position instead, so it does not refill
   // every few objects.
-  const bool backwards = filled_ && position < lastStart_;
+  const TWindowBuffer& last = windows_[current_];
+  const bool backwards = last.used != 0 && position < last.start;
   const int64_t lead = backwards ? static_cast<int64_t>(capacity_) - 4096 : 256;
   const int64_t start = std::max<int64_t>(0, position - std::max<int64_t>(lead, 256));
-  filled_ = true;
-  lastStart_ = start;
+  // The window given out longest ago makes room.
+  size_t oldest = 0;
+  for (size_t i = 1; i < kWindows; ++i) {
+    if (windows_[i].used < windows_[oldest].used) oldest = i;
+  }
+  TWindowBuffer& w = windows_[oldest];
+  if (!w.data) w.data.reset(new uint8_t[capacity_]);
+  w.start = start;
+  w.used = ++clock_;
+  current_ = oldest;
   size_t got = 0;
   while (got < capacity_) {
-    const ssize_t n = ::pread(fd_, buffer_.get() + got, capacity_ - got,
+    const ssize_t n = ::pread(fd_, w.data.get() + got, capacity_ - got,
                               static_cast<off_t>(start + static_cast<int64_t>(got)));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -179,12 +192,12 @@ bool TFileStream::Fill() {
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  lastGot_ = got;
+  w.got = got;
   if (start + static_cast<int64_t>(got) <= position) {
     SetWindow(nullptr, 0, position, 0);
     return false;
   }
-  SetWindow(buffer_.get(), got, start, static_cast<size_t>(position - start));
+  SetWindow(w.data.get(), got, start, static_cast<size_t>(position - start));
   return true;
 }
 

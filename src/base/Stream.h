@@ -105,13 +105,22 @@ class TFileStream final : public TStream {
   bool Fill() override;
 
  private:
+  // A few windows are kept, so that a reader that goes back and forth between a few places
+  // (an outline item, the destination it names, the item after it) reads each place once.
+  struct TWindowBuffer {
+    std::unique_ptr<uint8_t[]> data;  // not zero-filled: every byte used is read first
+    int64_t start = 0;                // where the window began
+    size_t got = 0;                   // how many bytes it holds from `start`
+    uint64_t used = 0;                // when it was last given out (0: never filled)
+  };
+  static constexpr size_t kWindows = 4;
+
   int fd_ = -1;
   TFileId id_;
-  std::unique_ptr<uint8_t[]> buffer_;  // not zero-filled: every byte used is read first
+  TWindowBuffer windows_[kWindows];
   size_t capacity_ = 0;
-  bool filled_ = false;
-  int64_t lastStart_ = 0;  // where the last window began, to see a reader walking backwards
-  size_t lastGot_ = 0;     // how many bytes the buffer holds from lastStart_
+  size_t current_ = 0;  // the window given out last, to see a reader walking backwards
+  uint64_t clock_ = 0;
 };
 
 // A growable in-memory stream, positioned at 0 when created.

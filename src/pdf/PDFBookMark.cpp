@@ -10,6 +10,7 @@
 #include "base/Errors.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFDestination.h"
+#include "pdf/PDFDirectValue.h"
 #include "pdf/PDFPageLabels.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFValue.h"
@@ -71,13 +72,32 @@ std::string PagedLine(const std::string& title, int depth, bool csvMode, int32_t
   return line;
 }
 
-// The page that outline item `number` leads to, read from the item's object by a second pass
-// over its bytes, so that the title's scan reads exactly what it always read.
-int32_t ItemPage(TOutlineWalk& walk, const TObjectReader& reader, int32_t number) {
-  TStream& file = reader.Stream();
+// What a listing with pages gathers from one item while the scan for its title reads it: the
+// values of its first /Dest and first /A (an item's own keys come before the keys of the
+// values they hold), and its titles, which wait until the item's page is known.
+struct TItemTarget {
+  TDirectValue dest;
+  TDirectValue action;
+  bool hasDest = false;
+  bool hasAction = false;
+  std::vector<std::string> titles;
+};
+
+// The value at the stream's position, the position kept for the scan; false when it cannot be
+// read.
+bool PeekDirectValue(TStream& file, TDirectValue& value) {
   SavedPosition back(file);
-  file.SetPosition(reader.Offset());
-  return walk.destinations->PageOfItem(file, number);
+  return ReadDirectValue(file, value);
+}
+
+// Hands over the titles waiting in `target` with the page the item leads to.
+void HandOverTitles(TOutlineWalk& walk, const TPendingItem& item, TItemTarget& target) {
+  if (target.titles.empty()) return;
+  const int32_t page = walk.destinations->PageOfItem(target.hasDest ? &target.dest : nullptr,
+                                                     target.hasAction ? &target.action : nullptr,
+                                                     item.number);
+  for (std::string& title : target.titles) walk.onTitle(item.depth, std::move(title), page);
+  target.titles.clear();
 }
 
 // Reads the object number after /First or /Next; numbers outside the table are dropped here.
@@ -95,21 +115,37 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
   if (!reader) return;
   TStream* file = &reader.Stream();
   std::string token;
-  int32_t page = -1;  // resolved at the first title
-  for (;;) {
-    ReadToken(*file, token);
-    if (token == "endobj") return;
-    if (token == "/First") {
-      ReadLink(*file, walk.analyst, children);
-    } else if (token == "/Next") {
-      ReadLink(*file, walk.analyst, siblings);
-    } else if (token == "/Title") {
-      if (page < 0) page = walk.destinations ? ItemPage(walk, reader, item.number) : 0;
-      walk.onTitle(item.depth, walk.readTitle(*file, walk.analyst), page);
-    } else if (token == "(") {
-      SkipLiteralString(*file);
+  const bool paged = walk.destinations != nullptr;
+  TItemTarget target;
+  try {
+    for (;;) {
+      ReadToken(*file, token);
+      if (token == "endobj") break;
+      if (token == "/First") {
+        ReadLink(*file, walk.analyst, children);
+      } else if (token == "/Next") {
+        ReadLink(*file, walk.analyst, siblings);
+      } else if (token == "/Title") {
+        std::string title = walk.readTitle(*file, walk.analyst);
+        if (paged) {
+          target.titles.push_back(std::move(title));
+        } else {
+          walk.onTitle(item.depth, std::move(title), 0);
+        }
+      } else if (token == "(") {
+        SkipLiteralString(*file);
+      } else if (paged && token == "/Dest" && !target.hasDest) {
+        target.hasDest = PeekDirectValue(*file, target.dest);
+      } else if (paged && token == "/A" && !target.hasAction) {
+        target.hasAction = PeekDirectValue(*file, target.action);
+      }
     }
+  } catch (const Exception&) {
+    // The titles read before a read error are listed, as they are without pages.
+    if (paged) HandOverTitles(walk, item, target);
+    throw;
   }
+  if (paged) HandOverTitles(walk, item, target);
 }
 
 // Queues the targets so that the stack gives back every child (one level deeper) before every

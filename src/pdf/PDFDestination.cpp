@@ -37,30 +37,16 @@ std::string DestinationName(const TDirectValue& value, int32_t /*container*/) {
 
 TDestinationResolver::TDestinationResolver(TPDFAnalyst& analyst) : analyst_(analyst) {}
 
-int32_t TDestinationResolver::PageOfItem(TStream& stream, int32_t item) {
-  TDirectValue dest;
-  TDirectValue action;
-  bool hasDest = false;
-  bool hasAction = false;
-  try {
-    SkipObjectHeader(stream);
-  } catch (const Exception&) {
-    return 0;
-  }
-  // Every occurrence of a key overwrites the earlier one; what was read before a syntax error
-  // still counts.
-  ReadDirectEntries(stream, [&](std::string_view key, TStream& s) {
-    if (key == "/Dest"sv) return hasDest = ReadDirectValue(s, dest);
-    if (key == "/A"sv) return hasAction = ReadDirectValue(s, action);
-    return SkipDirectValue(s);
-  });
+int32_t TDestinationResolver::PageOfItem(const TDirectValue* dest, const TDirectValue* action,
+                                         int32_t item) {
+  TDirectValue resolved;
   int32_t page = -1;
-  if (hasDest) {
-    page = PageObjectOf(dest, item);
-  } else if (hasAction && ResolveReference(analyst_, action)) {
-    const TDirectValue* type = action.Find("/S");
-    const TDirectValue* target = action.Find("/D");
-    const TDirectValue* name = action.Find("/N");
+  if (dest != nullptr) {
+    page = PageObjectOf(*dest, item);
+  } else if (action != nullptr && ResolveReference(analyst_, resolved = *action)) {
+    const TDirectValue* type = resolved.Find("/S");
+    const TDirectValue* target = resolved.Find("/D");
+    const TDirectValue* name = resolved.Find("/N");
     // /GoTo and two named actions stay in this file; /GoToR, /URI, /JavaScript, /Launch and
     // the rest lead away.
     if (type != nullptr && type->IsName("/GoTo") && target != nullptr) {

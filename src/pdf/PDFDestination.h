@@ -27,12 +27,12 @@ class TDestinationResolver {
  public:
   explicit TDestinationResolver(TPDFAnalyst& analyst);
 
-  // The 1-based page (TPDFAnalyst::PageNumber) that outline item `item` leads to, read from the
-  // item object at the stream's position (its first byte); 0 when it leads nowhere in this
+  // The 1-based page (TPDFAnalyst::PageNumber) that outline item `item` leads to, from the
+  // values of its /Dest and its /A (null when it has none); 0 when it leads nowhere in this
   // file (no destination, another file, a URI, JavaScript, a name that names nothing, an
-  // object that is no page, /NextPage and /PrevPage, which depend on the page shown). The
-  // stream is left somewhere inside the item. Raises only ECancelled and out-of-memory.
-  int32_t PageOfItem(TStream& stream, int32_t item);
+  // object that is no page, /NextPage and /PrevPage, which depend on the page shown). Raises
+  // only ECancelled and out-of-memory.
+  int32_t PageOfItem(const TDirectValue* dest, const TDirectValue* action, int32_t item);
 
   // The page object of one destination value read in object `container`; -1 when none.
   int32_t PageObjectOf(const TDirectValue& destination, int32_t container);
