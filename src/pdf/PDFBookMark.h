@@ -50,8 +50,9 @@ void WalkBookmarks(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TT
 // Receives one title as TTitleSink does, with the 1-based page its item leads to in document
 // order (0 when it leads to no page of this file).
 using TPagedTitleSink = std::function<void(int depth, std::string title, int32_t page)>;
-// The walk of WalkBookmarks, each item's destination resolved once (PDFDestination.h) when its
-// title is met, the page tree walked once for all of them.
+// The walk of WalkBookmarks, each item's destination resolved once (PDFDestination.h): the
+// first /Dest and the first /A the scan of the item meets are read as they are met, and the
+// item's titles are handed over when its scan ends. The page tree is walked once for all.
 void WalkBookmarkPages(TPDFAnalyst* analyst, const TTitleReader& readTitle,
                        const TPagedTitleSink& onTitle);
 

@@ -1,8 +1,6 @@
 #include "pdf/PDFDestination.h"
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 
 #include "base/Errors.h"
 #include "pdf/PDFScanner.h"
@@ -44,13 +42,16 @@ int32_t TDestinationResolver::PageOfItem(const TDirectValue* dest, const TDirect
   if (dest != nullptr) {
     page = PageObjectOf(*dest, item);
   } else if (action != nullptr && ResolveReference(analyst_, resolved = *action)) {
+    // A string of an action written by reference belongs to the action's object.
+    const int32_t container =
+        action->Is(TDirectType::Reference) ? static_cast<int32_t>(action->Integer) : item;
     const TDirectValue* type = resolved.Find("/S");
     const TDirectValue* target = resolved.Find("/D");
     const TDirectValue* name = resolved.Find("/N");
     // /GoTo and two named actions stay in this file; /GoToR, /URI, /JavaScript, /Launch and
     // the rest lead away.
     if (type != nullptr && type->IsName("/GoTo") && target != nullptr) {
-      page = PageObjectOf(*target, item);
+      page = PageObjectOf(*target, container);
     } else if (type != nullptr && type->IsName("/Named") && name != nullptr) {
       if (name->IsName("/FirstPage")) return analyst_.PageLeafCount() > 0 ? 1 : 0;
       if (name->IsName("/LastPage")) return analyst_.PageLeafCount();

@@ -80,12 +80,17 @@ TPageLabels::TPageLabels(TPDFAnalyst& analyst) {
   const int32_t pages = analyst.PageLeafCount();
   if (pages == 0) return;
   size_t prefixBytes = 0;
+  // The first range of each page in the tree's order counts: later ones for the same page are
+  // not kept, so that at most one range per page is held whatever the tree's size.
+  std::vector<bool> begun(static_cast<size_t>(pages), false);
   auto readRange = [&](const TDirectValue& key, TStream& stream, int32_t) {
     TDirectValue value;
     if (!ReadDirectValue(stream, value)) return false;
     // Keys that begin no page of the tree label nothing, and are not kept.
     if (!key.Is(TDirectType::Integer) || key.Integer < 0 || key.Integer >= pages) return true;
+    if (begun[static_cast<size_t>(key.Integer)]) return true;
     if (!ResolveReference(analyst, value) || !value.Is(TDirectType::Dictionary)) return true;
+    begun[static_cast<size_t>(key.Integer)] = true;
     TRange range;
     range.start = static_cast<int32_t>(key.Integer);
     if (const TDirectValue* style = value.Find("/S"); style != nullptr && style->Is(TDirectType::Name)) {
@@ -131,12 +136,9 @@ TPageLabels::TPageLabels(TPDFAnalyst& analyst) {
     // A catalog that cannot be read again gives no labels.
   }
   tree.Run();
-  // The first range of each page in the tree's order counts; keys out of order are sorted.
-  std::stable_sort(ranges_.begin(), ranges_.end(),
-                   [](const TRange& a, const TRange& b) { return a.start < b.start; });
-  ranges_.erase(std::unique(ranges_.begin(), ranges_.end(),
-                            [](const TRange& a, const TRange& b) { return a.start == b.start; }),
-                ranges_.end());
+  // Keys out of order are sorted.
+  std::sort(ranges_.begin(), ranges_.end(),
+            [](const TRange& a, const TRange& b) { return a.start < b.start; });
   ranges_.shrink_to_fit();
 }
 
