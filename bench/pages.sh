@@ -72,9 +72,9 @@ PY
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 median = {r["command"]: statistics.median(r["times"]) for r in results}
-user = {r["command"]: statistics.median(r["user"]) for r in results}
+user = {r["command"]: r["user"] for r in results}  # hyperfine gives the mean
 for name in median:
-    print(f"{name:8s} median {median[name] * 1000:8.1f} ms wall, {user[name] * 1000:8.1f} ms user")
+    print(f"{name:8s} median {median[name] * 1000:8.1f} ms wall, mean {user[name] * 1000:8.1f} ms user")
 print(f"pages / mutool = {median['pages'] / median['mutool']:.3f} wall, "
       f"{user['pages'] / user['mutool']:.3f} user (target <= 0.25)")
 print(f"pages / plain  = {median['pages'] / median['plain']:.3f} wall, "
