@@ -78,6 +78,7 @@ TEST(CliPages, JsonGivesPageAndLabelOnEveryItem) {
   const CliResult paged = RunCli({"bookmarks", "--json", "--pages", pdf});
   ASSERT_EQ(paged.status, 0) << paged.err;
   const json expected = {
+      {"schemaVersion", 1},
       {"file", pdf},
       {"bookmarks",
        {{{"title", "Intro"}, {"page", 2}, {"pageLabel", "ii"},
