@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """bookmarks --pages against two independent readers, on real PDF files.
 
-Usage: check_pages_oracle.py FOLIOSCOPE_CLI PATH...
+Usage: check_pages_oracle.py [--sample N] FOLIOSCOPE_CLI PATH...
 
 Each PATH is a PDF file, a gzip-compressed one (as Debian ships its documentation), or a
 folder searched for both. For every file whose outline mutool lists, `bookmarks --pages --json
@@ -9,7 +9,8 @@ folder searched for both. For every file whose outline mutool lists, `bookmarks 
 listing's order, titles compared too), and, when the file has page labels, the label that
 python3-pypdf's PdfReader(...).page_labels gives that page. Prints one line per file and one
 per disagreement; exits 1 on any disagreement, 77 (skipped) when no file with an outline was
-found or a tool is missing.
+found or a tool is missing. With --sample N, at most N of the files found are checked, spread
+evenly over the sorted list, so that a machine with thousands of documents checks a fixed share.
 """
 
 import gzip
@@ -26,24 +27,28 @@ MUTOOL_LINE = re.compile(r'^[-+|](\t+)"(.*)"\t(.*)$')
 MUTOOL_PAGE = re.compile(r'^#page=(\d+)')
 
 
-def pdf_files(paths, scratch):
+def pdf_files(paths, scratch, sample=None):
+    names = []
     for path in paths:
         if os.path.isdir(path):
-            names = sorted(os.path.join(root, name) for root, _, files in os.walk(path)
-                           for name in files)
+            names += sorted(os.path.join(root, name) for root, _, files in os.walk(path)
+                            for name in files if name.endswith((".pdf", ".pdf.gz")))
         else:
-            names = [path]
-        for name in names:
-            if name.endswith(".pdf.gz"):
-                out = os.path.join(scratch, os.path.basename(name)[:-3])
-                try:
-                    with gzip.open(name) as src, open(out, "wb") as dst:
-                        shutil.copyfileobj(src, dst)
-                except OSError:
-                    continue
-                yield name, out
-            elif name.endswith(".pdf") and os.path.isfile(name):
-                yield name, name
+            names.append(path)
+    if sample is not None and len(names) > sample:
+        step = len(names) / sample
+        names = [names[int(i * step)] for i in range(sample)]
+    for name in names:
+        if name.endswith(".pdf.gz"):
+            out = os.path.join(scratch, os.path.basename(name)[:-3])
+            try:
+                with gzip.open(name) as src, open(out, "wb") as dst:
+                    shutil.copyfileobj(src, dst)
+            except OSError:
+                continue
+            yield name, out
+        elif name.endswith(".pdf") and os.path.isfile(name):
+            yield name, name
 
 
 def mutool_outline(pdf):
@@ -145,7 +150,12 @@ def check(cli, shown, pdf):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    sample = None
+    if len(args) >= 2 and args[0] == "--sample":
+        sample = int(args[1])
+        args = args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
     if shutil.which("mutool") is None:
         print("mutool is missing")
@@ -155,11 +165,11 @@ def main():
     except ImportError:
         print("python3-pypdf is missing")
         return SKIP
-    cli = sys.argv[1]
+    cli = args[0]
     checked = 0
     problems = []
     with tempfile.TemporaryDirectory() as scratch:
-        for shown, pdf in pdf_files(sys.argv[2:], scratch):
+        for shown, pdf in pdf_files(args[1:], scratch, sample):
             found = check(cli, shown, pdf)
             if found is None:
                 continue
