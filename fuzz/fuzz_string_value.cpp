@@ -1,5 +1,7 @@
 // Arbitrary bytes as a run of string values: every value is decoded with both flags, and each
-// call must move the stream forward without passing its end.
+// call must move the stream forward without passing its end. The bytes read as the body of one
+// literal string must also end where the token scanner's skip of that string ends, so that the
+// tokens after a string are the same for every reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "base/Stream.h"
 #include "pdf/PDFCode.h"
+#include "pdf/PDFScanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,5 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (after <= before || after > stream.Size()) std::abort();
     }
   }
+  folioscope::TMemoryStream skipped(bytes);
+  folioscope::TMemoryStream read(bytes);
+  folioscope::SkipLiteralString(skipped);
+  folioscope::ReadLiteralString(read, true);
+  if (skipped.Position() != read.Position()) std::abort();
   return 0;
 }

@@ -29,27 +29,25 @@ void Unread(TStream& stream, int b) {
   if (b >= 0) stream.Seek(-1);
 }
 
-// One numeric escape after its first digit. Returns false when the escape also ends the
-// string (a ")" or the end of the stream right after a digit).
+bool IsOctalDigit(int b) { return b >= '0' && b <= '7'; }
+
+// One octal escape after its first digit: at most three digits. The byte that ends it early is
+// read again as a byte of the string, so a ")" there still closes a pair or the string.
 template <typename Sink>
-bool ReadNumericEscape(TStream& stream, uint8_t first, Sink& sink) {
+void ReadOctalEscape(TStream& stream, uint8_t first, Sink& sink) {
   std::string digits(1, static_cast<char>(first));
-  bool more = true;
   while (digits.size() < 3) {
     const int b = stream.ReadByte();
-    if (IsDigit(b)) {
-      digits += static_cast<char>(b);
-      continue;
+    if (!IsOctalDigit(b)) {
+      Unread(stream, b);
+      break;
     }
-    if (b < 0 || b == ')') more = false;
-    else Unread(stream, b);
-    break;
+    digits += static_cast<char>(b);
   }
   sink(static_cast<uint8_t>(OctalValue(digits) & 0xFF));
-  return more;
 }
 
-// The escape after a backslash. Returns false when the string ends with it.
+// The escape after a backslash. Returns false when the stream ends with the backslash.
 template <typename Sink>
 bool ReadEscape(TStream& stream, Sink& sink) {
   const int b = stream.ReadByte();
@@ -60,7 +58,6 @@ bool ReadEscape(TStream& stream, Sink& sink) {
     case 't': sink(0x09); return true;
     case 'b': sink(0x08); return true;
     case 'f': sink(0x0C); return true;
-    case '(': case ')': case '\\': sink(static_cast<uint8_t>(b)); return true;
     case '\r': {
       // A backslash before a line end joins the lines; CR LF counts as one line end.
       const int next = stream.ReadByte();
@@ -70,12 +67,20 @@ bool ReadEscape(TStream& stream, Sink& sink) {
     case '\n': return true;
     default: break;
   }
-  if (IsDigit(b)) return ReadNumericEscape(stream, static_cast<uint8_t>(b), sink);
-  return true;  // an unknown escape vanishes together with its backslash
+  if (IsOctalDigit(b)) {
+    ReadOctalEscape(stream, static_cast<uint8_t>(b), sink);
+  } else {
+    // "(", ")" and a backslash stand for themselves; before any other byte (8 and 9 included)
+    // the backslash alone is dropped, as the PDF Reference says (3.2.3).
+    sink(static_cast<uint8_t>(b));
+  }
+  return true;
 }
 
-// Reads a literal string body up to its first unescaped ")" or the end of the stream, handing
-// every produced byte to `sink`. Parentheses inside are not counted.
+// Reads a literal string body up to the ")" that closes it, or the end of the stream, handing
+// every produced byte to `sink`. Balanced parentheses inside belong to the body: an unescaped
+// "(" opens a pair that the next unescaped ")" closes. A body whose pairs never close runs to
+// the end of the stream, which for one object's bytes is the object's end.
 template <typename Sink>
 void ReadLiteralBody(TStream& stream, Sink&& sink) {
   size_t kept = 0;
@@ -84,12 +89,19 @@ void ReadLiteralBody(TStream& stream, Sink&& sink) {
     ++kept;
     sink(b);
   };
+  int64_t depth = 0;
   for (;;) {
     const int b = stream.ReadByte();
-    if (b < 0 || b == ')') return;
+    if (b < 0) return;
     if (b == '\\') {
       if (!ReadEscape(stream, keep)) return;
       continue;
+    }
+    if (b == '(') {
+      ++depth;
+    } else if (b == ')') {
+      if (depth == 0) return;
+      --depth;
     }
     keep(static_cast<uint8_t>(b));
   }

@@ -86,30 +86,23 @@ std::string ReadToken(TStream& stream) {
 }
 
 void SkipLiteralString(TStream& stream) {
-  int b = stream.ReadByte();
+  // Balanced parentheses belong to the string (PDF Reference 3.2.3): an unescaped "(" opens a
+  // pair that the next unescaped ")" closes, and the ")" that closes no pair ends the string.
+  // A backslash takes the byte after it out of the count, whatever that byte is; the escape's
+  // meaning does not matter to a skip. A string whose pairs never close runs to the end of the
+  // stream, which for one object's bytes is the object's end.
+  int64_t depth = 0;
   for (;;) {
-    if (b < 0 || b == ')') return;
-    if (b != '\\') {
-      b = stream.ReadByte();
-      continue;
+    const int b = stream.ReadByte();
+    if (b < 0) return;
+    if (b == '\\') {
+      if (stream.ReadByte() < 0) return;
+    } else if (b == '(') {
+      ++depth;
+    } else if (b == ')') {
+      if (depth == 0) return;
+      --depth;
     }
-    const int e = stream.ReadByte();
-    if (e == '\r') {
-      // A line continuation may end in CR LF; a lone CR is the whole line end.
-      if (stream.ReadByte() != '\n') stream.Seek(-1);
-    } else if (IsDigit(e)) {
-      // An escape of one to three digits; the byte that ends it early is examined as a byte of
-      // the string, so it may end the string or begin another escape.
-      b = stream.ReadByte();
-      if (IsDigit(b)) {
-        b = stream.ReadByte();
-        if (IsDigit(b)) b = stream.ReadByte();
-      }
-      continue;
-    } else if (e < 0) {
-      return;
-    }
-    b = stream.ReadByte();
   }
 }
 

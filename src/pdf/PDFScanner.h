@@ -28,7 +28,8 @@ void SkipLine(TStream& stream);
 inline constexpr size_t kMaxTokenLength = size_t{1} << 20;
 void ReadToken(TStream& stream, std::string& token);
 std::string ReadToken(TStream& stream);
-// Called after the token "(": leaves the stream just after the closing ")". Quiet at the end.
+// Called after the token "(": leaves the stream just after the ")" that closes the string,
+// balanced pairs of parentheses inside it and escaped bytes passed over. Quiet at the end.
 void SkipLiteralString(TStream& stream);
 // Skips the three header tokens of an indirect object (number, generation, "obj") and one
 // comment line directly after them. Leaves the stream at the first token after the header.

@@ -115,6 +115,18 @@ TEST_F(BookmarkListing, ReferencedTitlesAreReadFromTheirObjects) {
   EXPECT_EQ(List(true), (Listing{"\"Introduction\",", ",\"A(\",", "\"" + kChapterOne + "\","}));
 }
 
+// Parentheses in titles: a balanced pair belongs to the title; a title left open runs to the end
+// of its own item and takes nothing of the next one.
+TEST_F(BookmarkListing, ParenthesesInTitles) {
+  Load(OutlineFile({
+      {4, "<< /First 5 0 R >>"},
+      {5, "<< /Title (Chapter (one)) /Next 6 0 R >>"},
+      {6, "<< /Next 7 0 R /Title (Open (pair) >>"},
+      {7, "<< /Title (Seven\\\\) >>"},
+  }));
+  EXPECT_EQ(List(true), (Listing{"\"Chapter (one)\",", "\"Open (pair) >>\",", "\"Seven\\\","}));
+}
+
 // A title that is neither a string nor a reference that can be followed gives an empty title,
 // and the next item keeps its own.
 TEST_F(BookmarkListing, TitlesThatAreNotStrings) {

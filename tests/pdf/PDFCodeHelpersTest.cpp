@@ -74,10 +74,10 @@ TEST(PDFCodeHelpers, ReadHexDigitsStopsAfterClosingBracket) {
 // The readers are entered just after their opening delimiter (and mark).
 TEST(PDFCodeHelpers, ReadersStopJustAfterTheirDelimiter) {
   TMemoryStream s("a(b)c)<41>)");
-  EXPECT_EQ(ReadLiteralString(s, true), "a(b");
-  EXPECT_EQ(s.Position(), 4);
-  EXPECT_EQ(ReadLiteralString(s, true), "c");
+  EXPECT_EQ(ReadLiteralString(s, true), "a(b)c");
   EXPECT_EQ(s.Position(), 6);
+  EXPECT_EQ(ReadLiteralString(s, true), "<41>");
+  EXPECT_EQ(s.Position(), 11);
 
   TMemoryStream u("\0\x1Bja\0\x1B\0A)x"s);
   EXPECT_EQ(ReadUnicodeLiteral(u), "A");

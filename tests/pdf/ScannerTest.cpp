@@ -74,17 +74,23 @@ TEST(Scanner, SkipLiteralStringStopsAfterTheClosingParenthesis) {
   } cases[] = {
       {"a)b)", 2},
       {"a\\)b)", 5},
-      {"a(b)c)", 4},         // parentheses are not counted
+      {"a(b)c)", 6},         // a balanced pair belongs to the string
+      {"a(b(c)d)e)f)", 10},  // pairs nest
+      {"a()b)", 5},
+      {"a\\(b)c)", 5},       // an escaped "(" opens no pair
+      {"a(\\)b)c)", 8},      // an escaped ")" closes none
+      {"\\\\)x)", 3},        // an escaped backslash escapes nothing after it
       {"a\\\r\nb)", 6},      // line continuation with CR LF
       {"a\\\rb)", 5},        // with CR alone
       {"a\\\nb)", 5},        // with LF
       {"\\101\\)x)", 8},     // an octal escape, then an escaped ")"
       {"\\7\\)x)", 6},       // a one-digit escape ended by a new escape
       {"\\12)x)", 4},        // a ")" ends an escape and the string
-      {"\\1234)", 6},        // three digits at most
-      {"\\9)", 3},           // 8 and 9 count as digits
+      {"\\1234)", 6},
+      {"\\9)", 3},
       {"\\()", 3},
       {"abc", 3},            // the end of the stream ends the string quietly
+      {"a(b)c", 5},
       {"a\\", 2},
       {"a\\\r", 3},          // an escaped CR at the very end
       {"\\12", 3},
@@ -95,6 +101,18 @@ TEST(Scanner, SkipLiteralStringStopsAfterTheClosingParenthesis) {
     SkipLiteralString(stream);
     EXPECT_EQ(stream.Position(), c.position) << c.afterOpening;
   }
+}
+
+// A string left open runs to the end of the object it is in and never into the next one: the
+// skip stops at the limit of the object's bytes, where the object ends.
+TEST(Scanner, AnUnbalancedStringEndsWithItsObject) {
+  const std::string bytes = "(a(b) /K 1 >>\nendobj\n2 0 obj\n(c)\nendobj\n";
+  TMemoryStream stream(bytes);
+  stream.SetLimit(static_cast<int64_t>(bytes.find("2 0 obj")));
+  ASSERT_EQ(ReadToken(stream), "(");
+  SkipLiteralString(stream);
+  EXPECT_EQ(stream.Position(), stream.Limit());
+  EXPECT_EQ(ReadToken(stream), "endobj");
 }
 
 TEST(Scanner, SkipObjectHeaderLeavesTheFirstBodyToken) {
