@@ -94,6 +94,8 @@ void TPDFAnalyst::Clear() {
   std::vector<int64_t>().swap(FOffsets);
   std::vector<bool>().swap(FFreeObjects);
   FVersion.clear();
+  FCatalogVersion.clear();
+  FCatalogVersionIsNewer = false;
   FFileName.clear();
   FOpenedId.reset();
   FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = FRepairPending = false;

@@ -106,7 +106,16 @@ class TPDFAnalyst : public TPersistent {
   // The object stream that holds object n, or -1 when n is in the file, free or unknown (always
   // -1 without the modern reading).
   int32_t ContainerOf(int32_t n) const;
-  const std::string& Version() const { return FVersion; }
+  // The version the file says it is: the header's text ("1.4"), or under the modern reading
+  // the catalog's /Version when that names a newer one (an incremental update may raise the
+  // version there without touching the header).
+  const std::string& Version() const { return FCatalogVersionIsNewer ? FCatalogVersion : FVersion; }
+  // The header's version text, whatever the catalog says.
+  const std::string& HeaderVersion() const { return FVersion; }
+  // Modern reading: the catalog's /Version without its "/" ("1.7") when it is a name of a
+  // version there is (1.0 to 1.7, 2.0); empty when the catalog has none, another value, or the
+  // modern reading is off.
+  const std::string& CatalogVersion() const { return FCatalogVersion; }
   const std::string& FileName() const { return FFileName; }
   // The identity of the file LoadFromFile opened, kept when its analysis failed; empty when
   // the file could not be opened or its analysis was abandoned.
@@ -251,6 +260,9 @@ class TPDFAnalyst : public TPersistent {
   [[noreturn]] void RaiseAnalysisError(const std::string& message, bool modernReadsIt = false);
   void ReadXrefSection(int64_t offset);
   void ReadCatalog();
+  // Modern reading, just after the catalog's /Version: takes a version name into
+  // CatalogVersion; any other value is left for the catalog's scan (the position set back).
+  void ReadCatalogVersion(TStream& stream);
   void ReadPageCount();
   void ReadFirstPage();
   void WalkPageTree(int32_t n);
@@ -354,6 +366,8 @@ class TPDFAnalyst : public TPersistent {
   bool IsObjectHeaderAt(int64_t offset);
   std::vector<bool> FFreeObjects;
   std::string FVersion;
+  std::string FCatalogVersion;
+  bool FCatalogVersionIsNewer = false;
   std::string FFileName;
   std::optional<TFileId> FOpenedId;
   int32_t FObjectCount = -1;

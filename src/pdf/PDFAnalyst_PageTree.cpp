@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ByteClass.h"
 #include "base/CodePage932.h"
 #include "base/Convert.h"
 #include "base/Errors.h"
@@ -40,6 +41,22 @@ uint32_t NextUnmetPlace(std::vector<uint32_t>& link, uint32_t position) {
   return position;
 }
 
+// A version as a number, from the first and the third byte as the header's check reads them:
+// "1.4" gives 14, "2.0" gives 20; -1 when the text is shorter or those bytes are not digits.
+int32_t VersionNumber(std::string_view text) {
+  if (text.size() < 3 || !IsDigit(static_cast<uint8_t>(text[0])) ||
+      !IsDigit(static_cast<uint8_t>(text[2]))) {
+    return -1;
+  }
+  return (text[0] - '0') * 10 + (text[2] - '0');
+}
+
+// The versions there are: 1.0 to 1.7 and 2.0, each written as digit, ".", digit.
+bool IsVersionText(std::string_view text) {
+  const int32_t number = VersionNumber(text);
+  return text.size() == 3 && text[1] == '.' && ((number >= 10 && number <= 17) || number == 20);
+}
+
 // Appends bytes up to and including the first "]" (EReadError when the file ends first).
 void ReadThroughBracket(TStream& stream, std::string& text) {
   for (;;) {
@@ -65,6 +82,8 @@ TObjectReader TPDFAnalyst::OpenCheckedObject(int32_t n) {
 }
 
 void TPDFAnalyst::ReadCatalog() {
+  FCatalogVersion.clear();
+  FCatalogVersionIsNewer = false;
   TObjectReader reader = OpenCheckedObject(FRootID);
   TStream& stream = reader.Stream();
   // Every occurrence of a key overwrites the earlier one; only a reference's object number is
@@ -78,9 +97,23 @@ void TPDFAnalyst::ReadCatalog() {
       FFirstPagesID = NextTokenAsID(stream);
     } else if (token == "/Metadata"sv) {
       FMetadataID = NextTokenAsID(stream);
+    } else if (token == "/Version"sv && FModern) {
+      ReadCatalogVersion(stream);
     }
     return false;
   });
+}
+
+void TPDFAnalyst::ReadCatalogVersion(TStream& stream) {
+  const int64_t back = stream.Position();
+  const std::string value = ReadToken(stream);
+  if (value.size() < 2 || value[0] != '/' || !IsVersionText(std::string_view(value).substr(1))) {
+    stream.SetPosition(back);
+    return;
+  }
+  // A later /Version in the same catalog decides, as for every other key.
+  FCatalogVersion = value.substr(1);
+  FCatalogVersionIsNewer = VersionNumber(FCatalogVersion) > VersionNumber(FVersion);
 }
 
 void TPDFAnalyst::ReadPageCount() {

@@ -6,6 +6,8 @@
 // newer file is refused as it always was.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -212,6 +214,33 @@ TEST_F(CliModernForms, TheModernReadingGivesWhatTheClassicFileGives) {
       EXPECT_EQ(modernBookmarks.out, bookmarks.out);
       const CliResult modernCsvListing = RunCli({"bookmarks", "--csv", "--modern", file.path});
       EXPECT_EQ(modernCsvListing.out, bookmarksCsv.out);
+    }
+  }
+}
+
+// The arguments of one command on `path`, with --modern after the command when asked.
+std::vector<std::string> Command(std::vector<std::string> args, bool modern, const std::string& path) {
+  if (modern) args.insert(args.begin() + 1, "--modern");
+  args.push_back(path);
+  return args;
+}
+
+// An incremental update that raised the version in the catalog only: the modern reading shows
+// the catalog's version in every output that shows a version; the classic one the header's.
+TEST(CliModernValues, TheCatalogsNewerVersionIsShownEverywhere) {
+  TempDir dir;
+  const std::string path = dir.Write("updated.pdf", SimplePdf("1.4", "/Version /1.6")).string();
+  for (const bool modern : {false, true}) {
+    SCOPED_TRACE(modern ? "modern" : "classic");
+    const std::string version = modern ? "1.6" : "1.4";
+    const auto report = Lines(RunCli(Command({"report"}, modern, path)).out);
+    ASSERT_EQ(report.size(), 15u);
+    EXPECT_EQ(report[kVersion], "PDFバージョン         : " + version);
+    EXPECT_EQ(CsvFields(path, modern)[kVersion], version);
+    EXPECT_EQ(Lines(RunCli(Command({"structure"}, modern, path)).out)[0], "Version: " + version);
+    for (const std::string command : {"structure", "report"}) {
+      const CliResult result = RunCli(Command({command, "--json"}, modern, path));
+      EXPECT_EQ(nlohmann::json::parse(result.out)["version"], version) << command;
     }
   }
 }
