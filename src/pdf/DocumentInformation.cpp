@@ -122,12 +122,12 @@ void TFolioscope::LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
   if (analyst->Encrypted()) return;
-  const bool hasInfo = analyst->IsValidID(analyst->InfoID());
+  const bool hasInfo = analyst->HasInformation();
 
   TInfoValues values;
   if (hasInfo) {
     try {
-      const std::unique_ptr<TMemoryStream> stream = analyst->GetObjectStream(analyst->InfoID());
+      const std::unique_ptr<TMemoryStream> stream = analyst->GetInformationStream();
       SkipObjectHeader(*stream);
       ReadInfoDictionary(*stream, *analyst, keepNonAscii, values);
     } catch (const ETokenTooLong&) {
@@ -220,7 +220,7 @@ TInformationText ReadInformationText(TPDFAnalyst* analyst) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
   TInformationText info;
-  if (!analyst->IsValidID(analyst->InfoID()) || analyst->Encrypted()) return info;
+  if (!analyst->HasInformation() || analyst->Encrypted()) return info;
   std::optional<std::string>* const textKeys[kTextKeyCount] = {
       &info.title, &info.subject, &info.author, &info.keywords, &info.creator, &info.producer};
   // A text read as a string, or nothing; a later key of the same name decides, as for the record.
@@ -233,7 +233,7 @@ TInformationText ReadInformationText(TPDFAnalyst* analyst) {
     }
   };
   try {
-    const std::unique_ptr<TMemoryStream> stream = analyst->GetObjectStream(analyst->InfoID());
+    const std::unique_ptr<TMemoryStream> stream = analyst->GetInformationStream();
     SkipObjectHeader(*stream);
     ScanInfoDictionary(
         *stream, [&](size_t i) { readText(*stream, *textKeys[i]); },

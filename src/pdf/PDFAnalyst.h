@@ -171,6 +171,13 @@ class TPDFAnalyst : public TPersistent {
   // A memory copy of object n followed by one LF, positioned at 0. Raises Exception
   // "オブジェクトの取得に失敗しました。" for a free object or a size of 0.
   std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n);
+  // Whether the file has an information dictionary to read: InfoID is valid, or (modern
+  // reading) a trailer gives the dictionary directly, InfoID then staying -1.
+  bool HasInformation() const;
+  // The information dictionary as GetObjectStream gives an object: object InfoID, or the
+  // dictionary a trailer gives directly, given the header "0 0 obj" and "endobj" so that it
+  // reads as an object of its own. Raises as GetObjectStream.
+  std::unique_ptr<TMemoryStream> GetInformationStream();
   // The integer value standing at the stream's position (a number, or a reference to an object
   // holding one). Never raises; the position is restored.
   int32_t ReadIntegerValue(TStream& stream);
@@ -285,6 +292,12 @@ class TPDFAnalyst : public TPersistent {
   // Modern reading: the keys of a classic trailer the token scan does not take (/XRefStm, and
   // /Encrypt and /ID for decryption), read from the dictionary at `position`.
   void ReadTrailerDictionary(int64_t position);
+  // Modern reading: keeps where the information dictionary a trailer gives directly stands
+  // in the file (from `start` to `end`), unless a newer trailer gave /Info.
+  void TakeDirectInfo(int64_t start, int64_t end);
+  // True once a trailer gave /Info, by reference or directly: older trailers' /Info is then
+  // not taken.
+  bool InfoTaken() const;
   // Modern reading: object n (held in an object stream) for OpenObject.
   TObjectReader OpenCompressedObject(int32_t n);
   // Repaired files: the object at `offset` that runs to the file's end, for OpenObject, as a

@@ -278,6 +278,29 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
   return std::make_unique<TMemoryStream>(*bytes);
 }
 
+bool TPDFAnalyst::HasInformation() const {
+  return IsValidID(FInfoID) || FModernState->HasDirectInfo();
+}
+
+std::unique_ptr<TMemoryStream> TPDFAnalyst::GetInformationStream() {
+  if (IsValidID(FInfoID) || !FModernState->HasDirectInfo()) return GetObjectStream(FInfoID);
+  const int64_t start = FModernState->directInfoStart;
+  std::string bytes = "0 0 obj\n";
+  const size_t head = bytes.size();
+  bytes.resize(head + static_cast<size_t>(FModernState->directInfoEnd - start));
+  {
+    SavedPosition saved(*FStream);
+    const int64_t limit = FStream->Limit();
+    FStream->SetLimit(FStream->Size());
+    FStream->SetPosition(start);
+    const size_t got = FStream->Read(bytes.data() + head, bytes.size() - head);
+    FStream->SetLimit(limit);
+    bytes.resize(head + got);
+  }
+  bytes += "\nendobj\n";
+  return std::make_unique<TMemoryStream>(bytes);
+}
+
 int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
   SavedPosition saved(stream);
   try {

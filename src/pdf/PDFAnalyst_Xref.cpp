@@ -11,6 +11,7 @@
 #include "base/FixedText.h"
 #include "base/LargeMemory.h"
 #include "pdf/PDFAnalyst.h"
+#include "pdf/PDFDirectValue.h"
 #include "pdf/PDFModernState.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFXrefLimits.h"
@@ -149,8 +150,18 @@ int64_t TPDFAnalyst::ReadTrailer() {
       prev = StrToInt64Def(token, -1);
       if (prev == -1) RaiseAnalysisError(Utf8ToCp932(kBadPrev));
     } else if (token == "/Info"sv) {
+      const int64_t valueStart = stream.Position();
       ReadToken(stream, token);
-      if (FInfoID == -1) {
+      if (FModern && token == "<"sv) {
+        // A dictionary written in the trailer itself: read whole, so that its strings are not
+        // taken for the trailer's tokens.
+        stream.SetPosition(valueStart);
+        TDirectValue info;
+        if (!ReadDirectValue(stream, info) || !info.Is(TDirectType::Dictionary)) {
+          RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+        }
+        TakeDirectInfo(valueStart, stream.Position());
+      } else if (!InfoTaken()) {
         FInfoID = StrToIntDef(token, -1);
         if (FInfoID == -1) RaiseAnalysisError(Utf8ToCp932(kBadInfo));
       }
@@ -159,5 +170,13 @@ int64_t TPDFAnalyst::ReadTrailer() {
     }
   }
 }
+
+void TPDFAnalyst::TakeDirectInfo(int64_t start, int64_t end) {
+  if (InfoTaken()) return;
+  FModernState->directInfoStart = start;
+  FModernState->directInfoEnd = end;
+}
+
+bool TPDFAnalyst::InfoTaken() const { return FInfoID != -1 || FModernState->HasDirectInfo(); }
 
 }  // namespace folioscope

@@ -162,11 +162,25 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
     }
     FRootID = static_cast<int32_t>(root->Integer);
   }
-  if (const TDirectValue* info = dict.Find("/Info"); info != nullptr && FInfoID == -1) {
-    if (!info->Is(TDirectType::Reference) || info->Integer > kMaxObjects) {
-      RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+  if (const TDirectValue* info = dict.Find("/Info"); info != nullptr && !InfoTaken()) {
+    if (info->Is(TDirectType::Dictionary)) {
+      // Written in the stream's dictionary itself: its bytes are found there again.
+      int64_t number = 0;
+      int64_t generation = 0;
+      int64_t start = 0;
+      int64_t end = 0;
+      FStream->SetPosition(offset);
+      if (!ReadIndirectHeader(*FStream, number, generation) ||
+          !FindDirectEntry(*FStream, "/Info", start, end)) {
+        RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+      }
+      TakeDirectInfo(start, end);
+    } else {
+      if (!info->Is(TDirectType::Reference) || info->Integer > kMaxObjects) {
+        RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+      }
+      FInfoID = static_cast<int32_t>(info->Integer);
     }
-    FInfoID = static_cast<int32_t>(info->Integer);
   }
   if (dict.Find("/Encrypt") != nullptr) {
     FEncrypted = true;

@@ -397,4 +397,20 @@ bool SkipDirectValue(TStream& stream) {
   return ReadDirectValue(stream, ignored);
 }
 
+// One entry's place, through the entry-at-a-time reading.
+bool FindDirectEntry(TStream& stream, std::string_view key, int64_t& start, int64_t& end) {
+  bool found = false;
+  const bool whole = ReadDirectEntries(stream, [&](std::string_view name, TStream& at) {
+    const int64_t valueStart = at.Position();
+    if (!SkipDirectValue(at)) return false;
+    if (name == key) {
+      start = valueStart;
+      end = at.Position();
+      found = true;
+    }
+    return true;
+  });
+  return whole && found;
+}
+
 }  // namespace folioscope

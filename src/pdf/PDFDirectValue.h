@@ -81,5 +81,11 @@ bool ReadDirectItems(TStream& stream, const TDirectEntryReader& readValue,
                      size_t limit = kDirectValueLimit);
 // Reads one value and forgets it. False as ReadDirectValue.
 bool SkipDirectValue(TStream& stream);
+// Called before a dictionary (blanks and comments before it skipped): where the value of its
+// entry `key` stands in the stream, from just after the key to just after the value, for a
+// value that is read again later from its own bytes; the last entry decides when the key is
+// repeated. False when the dictionary cannot be read whole or has no such entry; the position
+// is then somewhere inside it. Never raises.
+bool FindDirectEntry(TStream& stream, std::string_view key, int64_t& start, int64_t& end);
 
 }  // namespace folioscope

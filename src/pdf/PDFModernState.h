@@ -57,6 +57,13 @@ struct TPDFAnalyst::TModernState {
   // file's /XRefStm may fill exactly these (and those no section listed).
   std::vector<int32_t> sectionFreed;
 
+  // The information dictionary a trailer gives directly (/Info << ... >>) rather than by
+  // reference: where its bytes stand in the file, from just after /Info to just after its
+  // ">>"; -1 when no trailer gave one. The newest trailer with /Info decides, as for InfoID.
+  int64_t directInfoStart = -1;
+  int64_t directInfoEnd = -1;
+  bool HasDirectInfo() const { return directInfoStart >= 0; }
+
   // The newest trailer's /Encrypt value and the first string of its /ID, taken when first met.
   bool encryptionSeen = false;
   TDirectValue encrypt;
