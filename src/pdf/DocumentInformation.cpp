@@ -121,7 +121,7 @@ void TFolioscope::SetModDate(const std::string& value) { ApplyDateRule(FModDate,
 void TFolioscope::LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
-  if (analyst->Encrypted()) return;
+  if (!analyst->TextsReadable()) return;
   const bool hasInfo = analyst->HasInformation();
 
   TInfoValues values;
@@ -220,7 +220,7 @@ TInformationText ReadInformationText(TPDFAnalyst* analyst) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
   TInformationText info;
-  if (!analyst->HasInformation() || analyst->Encrypted()) return info;
+  if (!analyst->HasInformation() || !analyst->TextsReadable()) return info;
   std::optional<std::string>* const textKeys[kTextKeyCount] = {
       &info.title, &info.subject, &info.author, &info.keywords, &info.creator, &info.producer};
   // A text read as a string, or nothing; a later key of the same name decides, as for the record.

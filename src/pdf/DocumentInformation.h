@@ -46,7 +46,8 @@ class TFolioscope : public TPersistent {
   // Reads the information dictionary of an analyzed file. Raises Exception "nilは代入できません。"
   // for no analyzer, "このPDFファイルは破損しているか対応できない形式です。" for a broken
   // one; every failure while reading the dictionary is swallowed (the values read so far are
-  // stored). An encrypted file or one without a valid /Info leaves the record untouched.
+  // stored). A file without an information dictionary (HasInformation), or an encrypted one
+  // whose texts cannot be read (TextsReadable), leaves the record untouched.
   // A text or date written as a reference (7 0 R) is read from the first string of the object
   // it names (empty when that object is not in use); a text of any other kind (a name, a
   // number) is empty. Under the modern reading, each of the eight values the dictionary lacks
@@ -98,8 +99,8 @@ struct TInformationText {
 };
 
 // Reads the information dictionary of an analyzed file as TInformationText. Raises as
-// TFolioscope::LoadFromAnalyst for no analyzer or a broken file; an encrypted file or one
-// without a valid /Info gives every value absent; a failure while reading the dictionary keeps
+// TFolioscope::LoadFromAnalyst for no analyzer or a broken file; a file without an information
+// dictionary, or an encrypted one whose texts cannot be read, gives every value absent; a failure while reading the dictionary keeps
 // what was read before it. The analyzer's file position is restored.
 TInformationText ReadInformationText(TPDFAnalyst* analyst);
 

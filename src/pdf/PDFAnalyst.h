@@ -9,6 +9,8 @@
 //   PDFAnalyst_Objects.cpp         where object N's bytes are (OpenObject, ContainerOf), object
 //                                  ends, integers, arrays and texts resolved once
 //   PDFAnalyst_ObjectStream.cpp    objects held in object streams and their decryption (modern)
+//   PDFAnalyst_EncryptedTexts.cpp  the strings of encrypted files, decrypted for the readers of
+//                                  texts (modern)
 //   PDFAnalyst_Metadata.cpp        the catalog's metadata stream, decrypted and decoded (modern)
 //   PDFAnalyst_PageTree.cpp        catalog, page tree, page count and first page's media box
 //   PDFAnalyst_Repair.cpp          rebuilding the object table when the file's own one fails
@@ -174,9 +176,10 @@ class TPDFAnalyst : public TPersistent {
   // Whether the file has an information dictionary to read: InfoID is valid, or (modern
   // reading) a trailer gives the dictionary directly, InfoID then staying -1.
   bool HasInformation() const;
-  // The information dictionary as GetObjectStream gives an object: object InfoID, or the
-  // dictionary a trailer gives directly, given the header "0 0 obj" and "endobj" so that it
-  // reads as an object of its own. Raises as GetObjectStream.
+  // The information dictionary as GetObjectStream gives an object: object InfoID (its strings
+  // decrypted as OpenTextObject decrypts them), or the dictionary a trailer gives directly,
+  // given the header "0 0 obj" and "endobj" so that it reads as an object of its own. Raises as
+  // GetObjectStream.
   std::unique_ptr<TMemoryStream> GetInformationStream();
   // The integer value standing at the stream's position (a number, or a reference to an object
   // holding one). Never raises; the position is restored.
@@ -210,11 +213,22 @@ class TPDFAnalyst : public TPersistent {
   // ("オブジェクトIDが不正です。"). Every scan of an object goes through it.
   TObjectReader OpenObject(int32_t n);
 
+  // Whether the texts of the information dictionary and the outline can be read: always for
+  // a file that is not encrypted; under the modern reading also for an encrypted file that
+  // opens with the empty user password (standard security handler, revisions 2 to 6), whose
+  // strings are then decrypted for their readers (OpenTextObject). Encrypted stays set.
+  bool TextsReadable();
+  // OpenObject for the readers of texts. In an encrypted file that TextsReadable opens, object
+  // n, when it stands in the file itself, is given as a memory copy of its bytes in which each
+  // string is decrypted with the object's key (PDFObjectStrings.h); the strings of an object
+  // held in an object stream were decrypted with the stream. Any other object: OpenObject(n).
+  TObjectReader OpenTextObject(int32_t n);
+
   // A text read from object n once per analysis and kept (one kind of reading per TTextKind):
-  // `read` is called with the stream at the object's first byte the first time only, and
-  // appends to the text it is given. `text` receives what it gave, and what it raised is
-  // raised again at every call, after `text` was set. An object without bytes gives empty
-  // text and `read` is not called.
+  // `read` is called with the stream at the object's first byte, as OpenTextObject gives it,
+  // the first time only, and appends to the text it is given. `text` receives what it gave,
+  // and what it raised is raised again at every call, after `text` was set. An object without
+  // bytes gives empty text and `read` is not called.
   enum class TTextKind { String, MaskedString, Date, Unicode };
   using TTextReader = std::function<void(TStream& stream, std::string& text)>;
   void ResolveText(TTextKind kind, int32_t n, const TTextReader& read, std::string& text);
@@ -320,6 +334,9 @@ class TPDFAnalyst : public TPersistent {
   // Modern reading: true when the file's first object is a linearization dictionary whose /L
   // is the file's size. Never raises.
   bool HasLinearizationOfFileSize();
+  // Modern reading: the copy OpenTextObject gives for object n; nullopt when the object is to
+  // be read as it stands.
+  std::optional<std::string> ReadDecryptedObject(int32_t n);
   // Modern reading: true when object n is held in an object stream that cannot be decrypted
   // (an encrypted file whose user password is not empty).
   bool IsInLockedObjectStream(int32_t n);

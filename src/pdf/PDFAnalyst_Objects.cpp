@@ -224,7 +224,7 @@ void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read
   auto found = texts.find(n);
   if (found == texts.end()) {
     TValueCache::TText entry;
-    if (TObjectReader reader = OpenObject(n)) {
+    if (TObjectReader reader = OpenTextObject(n)) {
       try {
         read(reader.Stream(), entry.text);
       } catch (const ECancelled&) {
@@ -283,7 +283,13 @@ bool TPDFAnalyst::HasInformation() const {
 }
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetInformationStream() {
-  if (IsValidID(FInfoID) || !FModernState->HasDirectInfo()) return GetObjectStream(FInfoID);
+  if (IsValidID(FInfoID) || !FModernState->HasDirectInfo()) {
+    if (std::optional<std::string> copy = ReadDecryptedObject(FInfoID)) {
+      return std::make_unique<TMemoryStream>(*copy);
+    }
+    return GetObjectStream(FInfoID);
+  }
+  // The trailer's strings are never encrypted: a dictionary written there is read as it is.
   const int64_t start = FModernState->directInfoStart;
   std::string bytes = "0 0 obj\n";
   const size_t head = bytes.size();

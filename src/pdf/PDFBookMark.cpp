@@ -111,7 +111,7 @@ void ReadLink(TStream& file, const TPDFAnalyst& analyst, std::vector<int32_t>& l
 // read error passes out.
 void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<int32_t>& children,
                      std::vector<int32_t>& siblings) {
-  TObjectReader reader = walk.analyst.OpenObject(item.number);
+  TObjectReader reader = walk.analyst.OpenTextObject(item.number);
   if (!reader) return;
   TStream* file = &reader.Stream();
   std::string token;
@@ -216,7 +216,7 @@ namespace {
 void Walk(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TPagedTitleSink& onTitle,
           bool withPages) {
   if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
-  if (analyst->Encrypted()) throw Exception(Utf8ToCp932(kEncryptedMessage));
+  if (!analyst->TextsReadable()) throw Exception(Utf8ToCp932(kEncryptedMessage));
   if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
   const int32_t root = analyst->OutlinesID();
   if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;

@@ -14,7 +14,8 @@ namespace folioscope {
 
 // Appends the lines of the whole outline to `lines` (not cleared first), in document order.
 // Raises Exception "nilは代入できません。" for no analyzer,
-// "暗号化されているファイルには対応していません。" for an encrypted file and
+// "暗号化されているファイルには対応していません。" for an encrypted file whose texts cannot
+// be read (TPDFAnalyst::TextsReadable) and
 // "このPDFファイルは破損しているか対応できない形式です。" for a broken one, before any line
 // is added. A read error inside the outline passes out with the lines added so far kept. The
 // position of the analyzer's stream is restored on every way out.

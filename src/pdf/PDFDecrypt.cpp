@@ -220,21 +220,31 @@ bool KeyRevision5Or6(const TEncryptDictionary& d, std::string& key) {
   return true;
 }
 
-// The cipher of streams under V 4 and 5, from the crypt filter /StmF names.
-bool StreamCipher(const TEncryptDictionary& d, TStandardDecryptor::TCipher& cipher) {
+// The cipher of a crypt filter under V 4 and 5: the filter's name and the /CFM of its entry in
+// /CF. False for a method not read here.
+bool FilterCipher(const TEncryptDictionary& d, const std::string& filter, const std::string& cfm,
+                  TStandardDecryptor::TCipher& cipher) {
   using TCipher = TStandardDecryptor::TCipher;
-  if (d.StmF.empty() || d.StmF == "/Identity" || d.StmCFM == "/None") {
+  if (filter.empty() || filter == "/Identity" || cfm == "/None") {
     cipher = TCipher::None;
-  } else if (d.StmCFM == "/V2" && d.V == 4) {
+  } else if (cfm == "/V2" && d.V == 4) {
     cipher = TCipher::RC4;
-  } else if (d.StmCFM == "/AESV2" && d.V == 4) {
+  } else if (cfm == "/AESV2" && d.V == 4) {
     cipher = TCipher::AES128;
-  } else if (d.StmCFM == "/AESV3" && d.V == 5) {
+  } else if (cfm == "/AESV3" && d.V == 5) {
     cipher = TCipher::AES256;
   } else {
     return false;
   }
   return true;
+}
+
+bool StreamCipher(const TEncryptDictionary& d, TStandardDecryptor::TCipher& cipher) {
+  return FilterCipher(d, d.StmF, d.StmCFM, cipher);
+}
+
+bool StringFilterCipher(const TEncryptDictionary& d, TStandardDecryptor::TCipher& cipher) {
+  return d.StringFilterRead && FilterCipher(d, d.StrF, d.StrCFM, cipher);
 }
 
 bool ReadString(const TDirectValue& dict, std::string_view key, std::string& out) {
@@ -251,6 +261,17 @@ bool ReadName(const TDirectValue& dict, std::string_view key, std::string& out) 
   if (!v->Is(TDirectType::Name)) return false;
   out = v->Text;
   return true;
+}
+
+// The /CFM of crypt filter `filter` in the dictionary's /CF into `cfm`; false when /CF or the
+// filter's entry has the wrong type.
+bool ReadFilterMethod(const TDirectValue& dict, const std::string& filter, std::string& cfm) {
+  const TDirectValue* filters = dict.Find("/CF");
+  if (filters == nullptr || filter.empty()) return true;
+  if (!filters->Is(TDirectType::Dictionary)) return false;
+  const TDirectValue* entry = filters->Find(filter);
+  if (entry == nullptr) return true;
+  return entry->Is(TDirectType::Dictionary) && ReadName(*entry, "/CFM", cfm);
 }
 
 bool ReadInteger(const TDirectValue& dict, std::string_view key, int64_t& out) {
@@ -273,36 +294,45 @@ bool ReadEncryptDictionary(const TDirectValue& dict, TEncryptDictionary& out) {
     if (!meta->Is(TDirectType::Boolean)) return false;
     out.EncryptMetadata = meta->Integer != 0;
   }
-  if (const TDirectValue* filters = dict.Find("/CF"); filters != nullptr && !out.StmF.empty()) {
-    if (!filters->Is(TDirectType::Dictionary)) return false;
-    if (const TDirectValue* filter = filters->Find(out.StmF)) {
-      if (!filter->Is(TDirectType::Dictionary) || !ReadName(*filter, "/CFM", out.StmCFM)) return false;
-    }
-  }
-  return true;
+  // The string filter decides only whether strings can be read: a damaged one leaves the
+  // streams readable.
+  out.StringFilterRead =
+      ReadName(dict, "/StrF", out.StrF) && ReadFilterMethod(dict, out.StrF, out.StrCFM);
+  return ReadFilterMethod(dict, out.StmF, out.StmCFM);
 }
 
 bool TStandardDecryptor::Open(const TEncryptDictionary& d, std::string_view firstId) {
   open_ = false;
   key_.clear();
   cipher_ = TCipher::None;
+  stringCipher_ = TCipher::None;
+  stringsKnown_ = false;
   if (d.Filter != "/Standard" || d.R < 2 || d.R > 6) return false;
   if (d.R >= 5) {
     if (d.V != 5 || !StreamCipher(d, cipher_) || !KeyRevision5Or6(d, key_)) return false;
+    stringsKnown_ = StringFilterCipher(d, stringCipher_);
     open_ = true;
     return true;
   }
   if (d.O.size() < 32 || d.U.size() < (d.R == 2 ? 32u : 16u)) return false;
   size_t length = 5;
   if (d.V == 1) {
-    cipher_ = TCipher::RC4;
+    cipher_ = stringCipher_ = TCipher::RC4;
+    stringsKnown_ = true;
   } else if (d.V == 2 || d.V == 4) {
     const int64_t bits = d.Length == 0 ? (d.V == 2 ? 40 : 128) : d.Length;
     if (bits < 40 || bits > 128 || bits % 8 != 0) return false;
     length = static_cast<size_t>(bits / 8);
-    if (d.V == 2) cipher_ = TCipher::RC4;
-    else if (!StreamCipher(d, cipher_)) return false;
-    if (cipher_ == TCipher::AES128) length = 16;
+    if (d.V == 2) {
+      cipher_ = stringCipher_ = TCipher::RC4;
+      stringsKnown_ = true;
+    } else {
+      if (!StreamCipher(d, cipher_)) return false;
+      stringsKnown_ = StringFilterCipher(d, stringCipher_);
+    }
+    if (cipher_ == TCipher::AES128 || (stringsKnown_ && stringCipher_ == TCipher::AES128)) {
+      length = 16;
+    }
   } else {
     return false;
   }
@@ -319,28 +349,40 @@ bool TStandardDecryptor::StreamsAreClear(const TEncryptDictionary& dict) {
   return (dict.V == 4 || dict.V == 5) && StreamCipher(dict, cipher) && cipher == TCipher::None;
 }
 
-std::string TStandardDecryptor::ObjectKey(int32_t number, int32_t generation) const {
-  if (cipher_ == TCipher::AES256) return key_;
+std::string TStandardDecryptor::ObjectKey(TCipher cipher, int32_t number, int32_t generation) const {
+  if (cipher == TCipher::AES256) return key_;
   std::string input = key_;
   input += LittleEndian(static_cast<uint32_t>(number), 3);
   input += LittleEndian(static_cast<uint32_t>(generation), 2);
-  if (cipher_ == TCipher::AES128) input += "sAlT";
+  if (cipher == TCipher::AES128) input += "sAlT";
   return Md5(input).substr(0, std::min<size_t>(key_.size() + 5, 16));
 }
 
 std::string TStandardDecryptor::DecryptStream(std::string_view data, int32_t number,
                                               int32_t generation) const {
   if (!open_) FailStream();
-  switch (cipher_) {
+  return Decrypt(cipher_, data, number, generation);
+}
+
+std::string TStandardDecryptor::DecryptString(std::string_view data, int32_t number,
+                                              int32_t generation) const {
+  if (!StringsOpen()) FailStream();
+  return Decrypt(stringCipher_, data, number, generation);
+}
+
+std::string TStandardDecryptor::Decrypt(TCipher cipher, std::string_view data, int32_t number,
+                                        int32_t generation) const {
+  switch (cipher) {
     case TCipher::None: return std::string(data);
-    case TCipher::RC4: return Rc4(ObjectKey(number, generation), data);
+    case TCipher::RC4: return Rc4(ObjectKey(cipher, number, generation), data);
     case TCipher::AES128:
     case TCipher::AES256: break;
   }
   if (data.size() < 16 || data.size() % 16 != 0) FailStream();
   if (data.size() == 16) return {};  // an initialization vector alone: no data at all
-  const EVP_CIPHER* aes = cipher_ == TCipher::AES128 ? Crypto().aes128Cbc() : Crypto().aes256Cbc();
-  std::string plain = AesCbc(aes, false, ObjectKey(number, generation), data.substr(0, 16), data.substr(16));
+  const EVP_CIPHER* aes = cipher == TCipher::AES128 ? Crypto().aes128Cbc() : Crypto().aes256Cbc();
+  std::string plain =
+      AesCbc(aes, false, ObjectKey(cipher, number, generation), data.substr(0, 16), data.substr(16));
   const size_t pad = static_cast<uint8_t>(plain.back());
   if (pad < 1 || pad > 16) FailStream();
   for (size_t i = plain.size() - pad; i < plain.size(); ++i) {

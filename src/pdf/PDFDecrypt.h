@@ -5,8 +5,10 @@
 // stays encrypted and unread.
 //
 // The caller reads the /Encrypt dictionary and the trailer's /ID; this code works on bytes in
-// memory only. Which streams are encrypted is the caller's rule to apply: every stream except
-// cross-reference streams (and, with /EncryptMetadata false, the metadata stream).
+// memory only. Which streams and strings are encrypted is the caller's rule to apply: every
+// stream except cross-reference streams (and, with /EncryptMetadata false, the metadata
+// stream); every string of an object in the file, but none of an object held in an object
+// stream (the stream was decrypted whole) nor of the trailer.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,9 @@ struct TEncryptDictionary {
   std::string StmF;      // V 4 and 5: the crypt filter of streams ("/StdCF"); empty when absent
   std::string StmCFM;    // the /CFM of that filter in /CF ("/V2", "/AESV2", "/AESV3", "/None");
                          // empty when /CF has no such filter or it has no /CFM
+  std::string StrF;      // V 4 and 5: the crypt filter of strings; empty when absent
+  std::string StrCFM;    // the /CFM of that filter in /CF, as StmCFM
+  bool StringFilterRead = true;  // false when /StrF or its entry in /CF has the wrong type
   bool EncryptMetadata = true;
 };
 
@@ -56,18 +61,30 @@ class TStandardDecryptor {
   // The stream cipher Open found; None when streams are not encrypted (/StmF /Identity, or a
   // crypt filter with /CFM /None).
   TCipher Cipher() const { return cipher_; }
+  // True when Open opened the file and knows the cipher of strings (for V 4 and 5, the crypt
+  // filter /StrF names); StringCipher is then None when strings are not encrypted.
+  bool StringsOpen() const { return open_ && stringsKnown_; }
+  TCipher StringCipher() const { return stringCipher_; }
 
   // The data of one stream of object `number`, generation `generation`, decrypted (as is for
   // TCipher::None). AES data is its 16-byte initialization vector and whole blocks with
   // PKCS#5 padding; anything else raises Exception "ストリームが不正です。". Raises
   // the same when the decryptor is not open.
   std::string DecryptStream(std::string_view data, int32_t number, int32_t generation) const;
+  // The bytes of one string of object `number`, generation `generation`, decrypted with the
+  // string cipher, under the same rules as DecryptStream. Raises the same also when
+  // StringsOpen is false.
+  std::string DecryptString(std::string_view data, int32_t number, int32_t generation) const;
 
  private:
-  std::string ObjectKey(int32_t number, int32_t generation) const;
+  std::string ObjectKey(TCipher cipher, int32_t number, int32_t generation) const;
+  std::string Decrypt(TCipher cipher, std::string_view data, int32_t number,
+                      int32_t generation) const;
 
   bool open_ = false;
   TCipher cipher_ = TCipher::None;
+  bool stringsKnown_ = false;
+  TCipher stringCipher_ = TCipher::None;
   std::string key_;  // the file key
 };
 

@@ -84,7 +84,7 @@ void AddYesNo(std::string& line, bool flag) {
 // The sixteen comma-terminated fields of one analysed file.
 std::string ComposeRow(TPDFAnalyst& analyst, const TDocumentInformation& record, const std::string& path) {
   std::string line;
-  if (analyst.Encrypted()) {
+  if (!analyst.TextsReadable()) {
     const std::string encrypted = Utf8ToCp932(kEncryptedText);
     for (int i = 0; i < 8; ++i) AddQuoted(line, encrypted);
   } else {

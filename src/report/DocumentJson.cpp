@@ -117,9 +117,10 @@ void AddXmp(const TXmpReading& xmp, json& report) {
 
 void AddInformation(TPDFAnalyst& analyst, json& report, TXmpReading& xmp) {
   TInformationText info;
-  // An encrypted file's strings are not decoded: its information is unknown.
-  if (!analyst.Encrypted()) info = ReadInformationText(&analyst);
-  const bool known = !analyst.Encrypted();
+  // An encrypted file's strings are not decoded, unless the modern reading decrypts them: its
+  // information is unknown.
+  const bool known = analyst.TextsReadable();
+  if (known) info = ReadInformationText(&analyst);
   if (analyst.Modern()) {
     xmp.values = ReadXmpMetadata(analyst);
     if (xmp.values && known) xmp.filled = FillInformationFromXmp(info, *xmp.values);

@@ -35,7 +35,7 @@ std::string Cp(std::string_view utf8) { return Utf8ToCp932(utf8); }
 std::string YesNo(bool flag) { return Cp(flag ? kYesText : kNoText); }
 
 void AddInfoLines(TPDFAnalyst& analyst, const TDocumentInformation& record, TStringList& lines) {
-  if (analyst.Encrypted()) {
+  if (!analyst.TextsReadable()) {
     for (std::string_view label : kInfoLabels) lines.Add(Cp(label) + Cp(kEncryptedText));
     return;
   }
@@ -81,8 +81,9 @@ void BuildReportLines(TPDFAnalyst& analyst, TStringList& reportLines) {
 void BuildDocumentReport(TPDFAnalyst& analyst, bool csvMode, TStringList& reportLines,
                          TStringList& bookmarkLines, bool withPages) {
   BuildReportLines(analyst, reportLines);
-  // An encrypted file's outline is not read at all; its bookmark list stays empty.
-  if (!analyst.Encrypted()) ReadBookmarks(&analyst, false, bookmarkLines, csvMode, withPages);
+  // An encrypted file's outline is not read at all, unless the modern reading decrypts its
+  // texts; its bookmark list then stays empty.
+  if (analyst.TextsReadable()) ReadBookmarks(&analyst, false, bookmarkLines, csvMode, withPages);
 }
 
 }  // namespace folioscope

@@ -439,13 +439,15 @@ void TfrmMain::ShowDocumentReport() {
   TStringList bookmarkLines;
   BuildDocumentReport(*analyst_, !indentedModeAction_->isChecked(), reportLines, bookmarkLines,
                       BookmarkPages());
-  const bool encrypted = analyst_->Encrypted();
-  if (encrypted) {
+  // An encrypted file keeps its notice also when the modern reading decrypts its texts.
+  if (analyst_->Encrypted()) {
     reportStatusBar_->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));
     bookmarkStatusBar_->SetPanelText(0, reportStatusBar_->PanelText(0));
-    bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncryptedText));
-  } else {
+  }
+  if (analyst_->TextsReadable()) {
     LoadMemoFromStrings(*bookmarkMemo_, bookmarkLines);
+  } else {
+    bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncryptedText));
   }
   // A repaired file says so, so that nobody takes its report for that of a sound file; the
   // notice leaves with the next file that needed no repair (only the modern reading repairs).

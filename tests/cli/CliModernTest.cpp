@@ -2,8 +2,10 @@
 // qpdf into object streams and cross-reference streams (also linearized and encrypted with the
 // empty user password, tests/fixtures/make-modern.sh), by Ghostscript at 1.5 and 1.7, and the
 // same objects written by the builder in a 1.4 file and in a hybrid 1.5 file: with --modern the
-// report, the bookmark listing and the CSV fields are those of the 1.4 file; without it every
-// newer file is refused as it always was.
+// report, the bookmark listing and the CSV fields are those of the 1.4 file (an encrypted one
+// differing only in its security line); without it every newer file is refused as it always
+// was. Then what the modern reading takes from what a file really says: the catalog's version,
+// and the texts of files encrypted with the empty user password.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -151,10 +153,8 @@ std::vector<std::string> CsvFields(const std::string& pdfPath, bool modern) {
 
 TEST_F(CliModernForms, TheModernReadingGivesWhatTheClassicFileGives) {
   const auto encryptedReport = Lines(RunCli({"report", kEncryptedSample}).out);
-  const CliResult encryptedBookmarks = RunCli({"bookmarks", kEncryptedSample});
   const auto encryptedCsv = CsvFields(kEncryptedSample, false);
   ASSERT_EQ(encryptedReport.size(), 15u);
-  ASSERT_EQ(encryptedBookmarks.status, 1);
 
   for (const auto& file : files_) {
     SCOPED_TRACE(file.name);
@@ -175,10 +175,7 @@ TEST_F(CliModernForms, TheModernReadingGivesWhatTheClassicFileGives) {
       ignored.insert(ignored.end(), {kProducer, kCreated, kModified, kTagged});
     }
     if (file.form == Form::Encrypted) {
-      for (size_t i = 0; i <= kModified; ++i) {
-        report[i] = encryptedReport[i];
-        csv[i] = encryptedCsv[i];
-      }
+      // The texts, held in encrypted object streams, are read as those of any other file.
       report[kSecurity] = encryptedReport[kSecurity];
       csv[kSecurity] = encryptedCsv[kSecurity];
     }
@@ -199,10 +196,7 @@ TEST_F(CliModernForms, TheModernReadingGivesWhatTheClassicFileGives) {
               modernCsv[kVersion]);
 
     const CliResult modernBookmarks = RunCli({"bookmarks", "--modern", file.path});
-    if (file.form == Form::Encrypted) {
-      EXPECT_EQ(modernBookmarks.status, encryptedBookmarks.status);
-      EXPECT_EQ(modernBookmarks.err, encryptedBookmarks.err);
-    } else if (file.form == Form::Ghostscript) {
+    if (file.form == Form::Ghostscript) {
       // Ghostscript writes the outline flat: the titles in their order are what stays.
       std::string titles;
       for (const auto& line : Lines(bookmarks.out)) {
@@ -241,6 +235,65 @@ TEST(CliModernValues, TheCatalogsNewerVersionIsShownEverywhere) {
     for (const std::string command : {"structure", "report"}) {
       const CliResult result = RunCli(Command({command, "--json"}, modern, path));
       EXPECT_EQ(nlohmann::json::parse(result.out)["version"], version) << command;
+    }
+  }
+}
+
+// The value of a report line, after its label.
+std::string Value(const std::string& line) { return line.substr(line.find(": ") + 2); }
+
+// Files encrypted by qpdf with each algorithm, whose information and outline objects stand in
+// the file, each string encrypted with its own object's key (tests/fixtures/make-encrypted.sh).
+// With the empty user password the modern reading shows their texts and bookmarks as for any
+// other file, the security line still saying yes; with a user password, or without the option,
+// they stay what they were.
+TEST(CliModernValues, TextsOfFilesThatOpenWithTheEmptyUserPassword) {
+  const std::vector<std::string> texts = {
+      "暗号化文書", "Shift 上", "Clea F. Rees", "a, b (c)", "make-encrypted.sh (qpdf)", "qpdf",
+      "2024.04.01 09:30:00", "2024.04.15 17:30:45"};
+  const std::string bookmarks = "第1章\n    Section 1.1\nAppendix (A)\n";
+  const std::string refusal = "暗号化されているファイルには対応していません。\n";
+  struct Case {
+    const char* name;
+    bool opens;            // the empty user password opens it
+    bool classicReadsIt;   // its header is 1.4 or older
+  } cases[] = {
+      {"encrypted-texts-rc4-40-r2", true, true},
+      {"encrypted-texts-rc4-128-r3", true, true},
+      {"encrypted-texts-aes128-r4", true, false},
+      {"encrypted-texts-aes256-r6", true, false},
+      {"encrypted-texts-user-password-aes256-r6", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = kFixtures + c.name + ".pdf";
+    for (const bool modern : {true, false}) {
+      SCOPED_TRACE(modern ? "modern" : "classic");
+      const CliResult report = RunCli(Command({"report"}, modern, path));
+      if (!modern && !c.classicReadsIt) {
+        EXPECT_EQ(report.status, 1);
+        continue;
+      }
+      const bool shown = modern && c.opens;
+      const auto lines = Lines(report.out);
+      const auto csv = CsvFields(path, modern);
+      ASSERT_EQ(lines.size(), 15u);
+      ASSERT_EQ(csv.size(), 17u);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(Value(lines[i]), shown ? texts[i] : "暗号化") << "line " << i + 1;
+        EXPECT_EQ(csv[i], shown ? texts[i] : "暗号化") << "field " << i + 1;
+      }
+      EXPECT_EQ(Value(lines[kSecurity]), "はい");
+      EXPECT_EQ(csv[kSecurity], "はい");
+      const CliResult listing = RunCli(Command({"bookmarks"}, modern, path));
+      EXPECT_EQ(listing.status, shown ? 0 : 1);
+      EXPECT_EQ(listing.out, shown ? bookmarks : "");
+      EXPECT_EQ(listing.err, shown ? "" : refusal);
+      const auto json = nlohmann::json::parse(RunCli(Command({"report", "--json"}, modern, path)).out);
+      EXPECT_EQ(json["title"], shown ? nlohmann::json(texts[0]) : nlohmann::json(nullptr));
+      EXPECT_EQ(json["creationDateIso"],
+                shown ? nlohmann::json("2024-04-01T09:30:00+09:00") : nlohmann::json(nullptr));
+      EXPECT_EQ(json["encrypted"], true);
     }
   }
 }

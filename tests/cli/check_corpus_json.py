@@ -107,9 +107,12 @@ def compare(values, j, modern):
             faults.append(f"{name}: text {shown!r}, JSON gives {wanted!r}")
 
     encrypted = j["encrypted"]
+    # An encrypted file's texts are read only where the modern reading decrypts them; else every
+    # one of the eight shows the same word and the JSON has none.
+    locked = encrypted and all(value == "暗号化" for value in values[0:8])
     for i, name in enumerate(TEXTS):
         value = j[name]
-        if encrypted:
+        if locked:
             expect(name, values[i], "暗号化")
             if value is not None:
                 faults.append(f"{name}: not null for an encrypted file")
@@ -121,8 +124,10 @@ def compare(values, j, modern):
     for i, name in enumerate(DATES):
         shown = values[6 + i]
         iso = j[name + "Iso"]
-        if encrypted:
+        if locked:
             expect(name, shown, "暗号化")
+            if j[name] is not None:
+                faults.append(f"{name}: not null for an encrypted file")
         elif j[name] is None:
             expect(name, shown, "")
         elif shown:

@@ -203,6 +203,49 @@ TEST(Decrypt, IdentityStreamFilterLeavesStreamsAsTheyAre) {
   }
 }
 
+// Strings take the cipher of the crypt filter /StrF names, apart from that of streams; a string
+// filter this code cannot read leaves the streams readable and the strings closed.
+TEST(Decrypt, TheStringFilterDecidesTheStringCipher) {
+  const TEncryptedFile aes = Load("encrypted-empty-user-aes128-r4.pdf");
+  struct TCase {
+    const char* change;
+    bool stringsOpen;
+    TCipher stringCipher;
+  } cases[] = {
+      {"", true, TCipher::AES128},
+      {"/StrF /Identity", true, TCipher::None},
+      {"/StrF /Plain /CF << /StdCF << /CFM /AESV2 >> /Plain << /CFM /None >> >>", true, TCipher::None},
+      {"/StrF /Rc /CF << /StdCF << /CFM /AESV2 >> /Rc << /CFM /V2 >> >>", true, TCipher::RC4},
+      {"/StrF /Odd /CF << /StdCF << /CFM /AESV2 >> /Odd << /CFM /AESV4 >> >>", false, TCipher::None},
+      {"/StrF /Odd /CF << /StdCF << /CFM /AESV2 >> /Odd 5 >>", false, TCipher::None},
+      {"/StrF (StdCF)", false, TCipher::None},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.change);
+    TDirectValue dict = aes.Encrypt;
+    TMemoryStream text(std::string("<< ") + c.change + " >>");
+    TDirectValue extra;
+    ASSERT_TRUE(ReadDirectValue(text, extra));
+    for (auto& entry : extra.Entries) dict.Entries.push_back(entry);  // the last key decides
+    TEncryptDictionary values;
+    ASSERT_TRUE(ReadEncryptDictionary(dict, values));
+    TStandardDecryptor decryptor;
+    ASSERT_TRUE(decryptor.Open(values, aes.FirstId));
+    EXPECT_EQ(DecodeObjectStream(decryptor, aes), kObjectStream);
+    EXPECT_EQ(decryptor.StringsOpen(), c.stringsOpen);
+    if (!c.stringsOpen) {
+      EXPECT_THROW(decryptor.DecryptString("data", 5, 0), Exception);
+      continue;
+    }
+    EXPECT_EQ(decryptor.StringCipher(), c.stringCipher);
+    if (c.stringCipher != TCipher::AES128) {
+      const std::string plain = decryptor.DecryptString("data", 5, 0);
+      EXPECT_EQ(plain.size(), 4u);
+      EXPECT_EQ(plain == "data", c.stringCipher == TCipher::None);
+    }
+  }
+}
+
 TEST(Decrypt, MalformedAesDataAndAClosedDecryptorRaise) {
   const std::string bad = Utf8ToCp932("ストリームが不正です。");
   const auto message = [](const TStandardDecryptor& d, const std::string& data, int32_t number = 2) {
