@@ -86,6 +86,15 @@ void VisitObject(TPDFAnalyst& analyst, int32_t n) {
       analyst.ReadReferenceArray(reader.Stream(), list);
     }
   });
+  // The copy of an encrypted file's object with its strings decrypted reads to its end.
+  Try([&] {
+    if (folioscope::TObjectReader reader = analyst.OpenTextObject(n)) {
+      std::string token;
+      do {
+        folioscope::ReadToken(reader.Stream(), token);
+      } while (token != "endobj");
+    }
+  });
 }
 
 void ExploreLoaded(TPDFAnalyst& analyst) {

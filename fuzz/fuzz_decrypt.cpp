@@ -1,7 +1,8 @@
 // Arbitrary bytes as an /Encrypt dictionary, then 16 bytes of the trailer's first /ID, then a
 // stream's data: the dictionary is read, the file key computed with the empty user password,
-// and when that opens the file the data is decrypted. Every failure must be one of the
-// program's exceptions; a decryption never gives more bytes than it was given.
+// and when that opens the file the data is decrypted as a stream's and as a string's. Every
+// failure must be one of the program's exceptions; a decryption never gives more bytes than it
+// was given.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decryptor.DecryptStream(payload, 2, 0).size() > payload.size()) std::abort();
   } catch (const folioscope::Exception&) {
     // Malformed AES data: the message is the program's.
+  }
+  try {
+    if (decryptor.DecryptString(payload, 2, 0).size() > payload.size()) std::abort();
+  } catch (const folioscope::Exception&) {
+    // The same, or strings of a crypt filter not read here.
   }
   return 0;
 }
