@@ -100,8 +100,9 @@ struct TInformationText {
 
 // Reads the information dictionary of an analyzed file as TInformationText. Raises as
 // TFolioscope::LoadFromAnalyst for no analyzer or a broken file; a file without an information
-// dictionary, or an encrypted one whose texts cannot be read, gives every value absent; a failure while reading the dictionary keeps
-// what was read before it. The analyzer's file position is restored.
+// dictionary, or an encrypted one whose texts cannot be read, gives every value absent; a
+// failure while reading the dictionary keeps what was read before it. The analyzer's file
+// position is restored.
 TInformationText ReadInformationText(TPDFAnalyst* analyst);
 
 // The eight values of TInformationText that XMP metadata may give, in the order of the report.
