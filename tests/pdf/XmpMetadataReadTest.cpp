@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pdf/DocumentInformation.h"
 #include "pdf/PDFAnalyst.h"
@@ -256,8 +257,8 @@ TEST_F(XmpRead, GhostscriptPdfAAndItsPdf20FormWithoutDictionary) {
 
 // Encrypted by qpdf: the packet is decrypted with the empty user password, read as it is where
 // the file leaves metadata unencrypted or the stream's own identity crypt filter keeps it so,
-// and not read otherwise. The record of an encrypted file
-// is not filled: its report shows no information values.
+// and not read otherwise. The record of an encrypted file is filled only where the empty user
+// password opens it.
 TEST_F(XmpRead, EncryptedFiles) {
   struct Case {
     const char* name;
@@ -279,9 +280,12 @@ TEST_F(XmpRead, EncryptedFiles) {
     if (xmp) {
       EXPECT_EQ(xmp->producer, "GPL Ghostscript 10.00.0");
     }
+    // The record's texts are read where the empty user password opens the file (the title,
+    // which the information dictionary lacks, is then XMP's), and stay unread otherwise.
+    const bool opens = std::string_view(c.name).find("empty-user") != std::string_view::npos;
     TFolioscope record;
     record.LoadFromAnalyst(&analyst_, true);
-    EXPECT_EQ(record.Title(), "");
+    EXPECT_EQ(record.Title(), opens ? "Untitled" : "");
   }
 }
 

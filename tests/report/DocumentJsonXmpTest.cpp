@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "base/CodePage932.h"
 #include "JsonTestSupport.h"
@@ -123,15 +124,19 @@ TEST(DocumentJsonXmp, KeysOnlyUnderTheModernReading) {
   EXPECT_EQ(Load(XmpPdf("2b"), true).value["xmp"]["pdfaPart"], nullptr);
 }
 
-// An encrypted file's information is unknown and stays null; its XMP, decrypted with the empty
-// user password or left unencrypted, is given all the same.
-TEST(DocumentJsonXmp, EncryptedFilesGiveTheirXmpOnly) {
+// An encrypted file's information is unknown and stays null unless the empty user password
+// opens it (its strings are then decrypted); its XMP, decrypted with the empty user password or
+// left unencrypted, is given all the same.
+TEST(DocumentJsonXmp, EncryptedFilesGiveTheirXmp) {
   for (const char* name : {"xmp-encrypted-empty-user-aes256",
                            "xmp-encrypted-user-password-aes256-clear-metadata"}) {
     SCOPED_TRACE(name);
+    const bool opens = std::string_view(name).find("empty-user") != std::string_view::npos;
     const json j = LoadPath(kFixtures + name + ".pdf", true).value;
-    EXPECT_EQ(j["title"], nullptr);
-    EXPECT_EQ(j["sources"], json::object());
+    EXPECT_EQ(j["title"], opens ? json("Untitled") : json(nullptr));
+    EXPECT_EQ(j["sources"], opens ? json::parse(R"({"title": "xmp", "creator": "info",
+        "producer": "info", "creationDate": "info", "modDate": "info"})")
+                                  : json::object());
     EXPECT_EQ(j["xmp"]["producer"], "GPL Ghostscript 10.00.0");
     EXPECT_EQ(j["xmp"]["pdfaPart"], 2);
   }
