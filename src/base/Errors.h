@@ -26,8 +26,10 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// The refusal of a file whose header version only the modern reading reads (1.5 to 1.7, 2.0)
-// while that reading is off. Its message is the one of every unsupported file.
+// The refusal, while the modern reading is off, of a file whose header version (1.5 to 1.7,
+// 2.0) or structure (a cross-reference stream, a hybrid file's /XRefStm) only that reading
+// reads. Its message is the one the same failure gives otherwise; what the user is told beyond
+// it (where the reading is switched on) is decided by the type alone.
 class ENeedsModernReading : public Exception {
  public:
   using Exception::Exception;

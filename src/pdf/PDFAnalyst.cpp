@@ -101,6 +101,7 @@ void TPDFAnalyst::Clear() {
   FEncrypted = FBroken = FWebOptimized = FTagged = FRepaired = FRepairPending = false;
   FHeaderOffset = FOrigin = 0;
   FInflated = 0;
+  FModernStructure = false;
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
   FFirstPageID = FFirstPagesID = FOutlinesID = -1;
   FXrefPositions.Clear();
@@ -145,6 +146,7 @@ void TPDFAnalyst::RaiseAnalysisError(const std::string& message, bool modernRead
   // While a repair may still follow, the failure is only a signal to repair: nothing is
   // reported and nothing cleared yet.
   if (FRepairPending) throw Exception(message);
+  modernReadsIt = !FModern && (modernReadsIt || FModernStructure);
   // The observer sees everything read so far; only then is the analyzer cleared.
   if (FOnError) FOnError(*this);
   Clear();
@@ -197,7 +199,17 @@ void TPDFAnalyst::Analyze() {
   }
 
   if (!FModern) {
-    ReadDocument();
+    try {
+      ReadDocument();
+    } catch (const ENeedsModernReading&) {
+      throw;
+    } catch (const Exception& failure) {
+      // After a hybrid file's trailer, what fails is most likely an object the table lists
+      // free because it sits in an object stream: the failure is one of what the modern
+      // reading reads. The analyzer's state is as the failure left it.
+      if (FModernStructure) throw ENeedsModernReading(failure.Message());
+      throw;
+    }
     return;
   }
   AnalyzeModern();

@@ -98,6 +98,8 @@ class TPDFAnalyst : public TPersistent {
   // Clear, open `name` for reading (EFOpenError when it cannot be opened) and analyze it.
   // Format failures raise Exception through RaiseAnalysisError (the analyzer is then cleared and
   // Broken); object-number failures, read errors and out-of-memory leave the state as it was.
+  // Without the modern reading, a failure over what that reading reads (a newer version, a
+  // cross-reference stream, a hybrid file) is raised as ENeedsModernReading.
   void LoadFromFile(const std::string& name);
 
   // Read-only properties.
@@ -276,9 +278,13 @@ class TPDFAnalyst : public TPersistent {
   // ReadDocumentStructure's steps; in a repaired file an object cut short by the file's end
   // gives what it holds up to there.
   void ReadStructureStep(const std::function<void()>& step);
-  // `modernReadsIt`: the failure is the refusal of a version the modern reading reads, raised
-  // as ENeedsModernReading.
+  // `modernReadsIt`: the failure is the refusal of a version or structure the modern reading
+  // reads, raised as ENeedsModernReading; so is every failure after a classic trailer named a
+  // cross-reference stream (ModernStructure).
   [[noreturn]] void RaiseAnalysisError(const std::string& message, bool modernReadsIt = false);
+  // Without the modern reading: whether a cross-reference stream object (/Type /XRef) begins at
+  // `offset`. The stream's position is unspecified afterwards.
+  bool IsXrefStreamAt(int64_t offset);
   void ReadXrefSection(int64_t offset);
   void ReadCatalog();
   // Modern reading, just after the catalog's /Version: takes a version name into
@@ -421,6 +427,7 @@ class TPDFAnalyst : public TPersistent {
   int64_t FOrigin = 0;
   // Modern reading: the bytes structure streams inflated to in this file so far.
   uint64_t FInflated = 0;
+  bool FModernStructure = false;  // the classic reading met what only the modern one reads
   TPDFRect FMediaBox;
   TStringList FXrefPositions;
   TErrorEvent FOnError;

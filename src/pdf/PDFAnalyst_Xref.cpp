@@ -14,6 +14,7 @@
 #include "pdf/PDFDirectValue.h"
 #include "pdf/PDFModernState.h"
 #include "pdf/PDFScanner.h"
+#include "pdf/PDFStreamObject.h"
 #include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
@@ -54,7 +55,8 @@ int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
   if (ReadFixedText(stream, 4) != "xref") {
     // Today's files may write the section as a cross-reference stream object.
     if (FModern) return ReadXrefStream(offset, false);
-    RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
+    // Without the modern reading such a section is refused, as one that reading reads.
+    RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition), IsXrefStreamAt(offset));
   }
   if (FModern) FModernState->sectionFreed.clear();
 
@@ -167,6 +169,10 @@ int64_t TPDFAnalyst::ReadTrailer() {
       }
     } else if (token == "/Encrypt"sv) {
       FEncrypted = true;
+    } else if (token == "/XRefStm"sv) {
+      // A hybrid file: objects the table lists free may sit in object streams, which only the
+      // modern reading reads; a refusal from here on says so.
+      FModernStructure = true;
     }
   }
 }
@@ -178,5 +184,19 @@ void TPDFAnalyst::TakeDirectInfo(int64_t start, int64_t end) {
 }
 
 bool TPDFAnalyst::InfoTaken() const { return FInfoID != -1 || FModernState->HasDirectInfo(); }
+
+bool TPDFAnalyst::IsXrefStreamAt(int64_t offset) {
+  TStream& stream = *FStream;
+  if (offset < 0 || offset >= stream.Size()) return false;
+  stream.SetPosition(offset);
+  int64_t number = 0;
+  int64_t generation = 0;
+  TDirectValue dictionary;
+  if (!ReadIndirectHeader(stream, number, generation) || !ReadDirectValue(stream, dictionary)) {
+    return false;
+  }
+  const TDirectValue* type = dictionary.Find("/Type");
+  return type != nullptr && type->IsName("/XRef");
+}
 
 }  // namespace folioscope

@@ -143,6 +143,63 @@ TEST(AnalystModern, EveryFormOfOneDocumentReadsAlike) {
   }
 }
 
+// What makes a file one of today's is its structure as much as its header: under a 1.4 header
+// every form above is read with the option, and refused without it as a file the option reads.
+TEST(AnalystModern, TodaysStructuresUnderAnOlderHeaderAreRefusedAsTheOptionsToo) {
+  AnalystFiles files;
+  for (const FormCase& form : FormCases()) {
+    SCOPED_TRACE(form.name);
+    std::string bytes = form.bytes;
+    bytes.replace(5, 3, "1.4");  // same length: every offset stays right
+    TPDFAnalyst analyst;
+    analyst.SetModern(true);
+    ASSERT_NO_THROW(files.Load(analyst, bytes));
+    EXPECT_EQ(analyst.PageCount(), 1);
+
+    TPDFAnalyst classic;
+    EXPECT_THROW(files.Load(classic, bytes), ENeedsModernReading);
+  }
+}
+
+// Only what the option reads is refused as such: a version no reading knows, a section
+// position that holds some other object, or a damaged classic file is refused plainly.
+TEST(AnalystModern, OtherRefusalsDoNotNameTheOption) {
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* version : {"1.8", "2.1"}) {
+    cases.push_back({std::string("version ") + version, SimplePdfWithStreams(version)});
+  }
+  {
+    PdfBuilder pdf("1.4");
+    pdf.Object(1, kCatalog);
+    pdf.Object(2, kPages);
+    pdf.Object(3, Page(612));
+    pdf.Xref("/Size 4 /Root 1 0 R");
+    pdf.End(pdf.OffsetOf(2));
+    cases.push_back({"a section position at a page tree node", pdf.Bytes()});
+  }
+  {
+    PdfBuilder pdf("1.4");
+    pdf.Object(1, kCatalog);
+    pdf.Object(2, kPages);
+    pdf.Object(3, Page(612));
+    pdf.Finish("/Size 4 /Root 1 0 R");
+    const std::string sound = pdf.Bytes();
+    cases.push_back({"cut before its section position", sound.substr(0, sound.rfind("startxref"))});
+  }
+  AnalystFiles files;
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TPDFAnalyst classic;
+    try {
+      files.Load(classic, bytes);
+      ADD_FAILURE() << "read";
+    } catch (const ENeedsModernReading&) {
+      ADD_FAILURE() << "refused as a file the option reads";
+    } catch (const Exception&) {
+    }
+  }
+}
+
 TEST(AnalystModern, ObjectsOfAnObjectStreamReadAsObjectsOfTheFile) {
   // The information dictionary, a title through a reference, and a stream's own /Length kept
   // as an object of another stream.
