@@ -23,7 +23,7 @@
 #include <system_error>
 
 #include "base/CodePage932.h"
-#include "base/Convert.h"
+#include "base/Errors.h"
 #include "base/OutputFiles.h"
 #include "base/PathText.h"
 #include "base/ReplacingFile.h"
@@ -202,14 +202,6 @@ void TfrmMain::Modern1Click() {
       ReportUnsavedSettings("the reading setting", iniPath_);
     }
   });
-}
-
-// Whether a file that failed with the header version `version` was refused for that version
-// alone: 1.5 and later, read only with the option (the first and third bytes count).
-bool TfrmMain::RefusedForItsVersion(const std::string& version) const {
-  if (ModernReading() || version.size() < 3) return false;
-  const char digits[2] = {version[0], version[2]};
-  return StrToIntDef(std::string_view(digits, 2), 15) >= 15;
 }
 
 // Each value is applied as soon as it is read, so a failure keeps what came before it. Left
@@ -409,22 +401,18 @@ void TfrmMain::OpenPDFFile(const std::string& fileName) {
   analyst_.reset();
   analyst_ = std::make_unique<TPDFAnalyst>();
   analyst_->SetModern(ModernReading());
-  // The analyzer forgets the version when it fails; its error observer still sees it.
-  std::string failedVersion;
-  analyst_->SetOnError([&failedVersion](TPDFAnalyst& failed) { failedVersion = failed.Version(); });
   reportMemo_->SetCp932Text({});
   bookmarkMemo_->SetCp932Text({});
+  ForgetFileNotices();
   try {
     analyst_->LoadFromFile(target);
-    analyst_->SetOnError({});
-  } catch (...) {
-    analyst_->SetOnError({});
+  } catch (const ENeedsModernReading&) {
     MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
-    // The user who meets the refusal of a newer file learns where the way out is.
-    if (RefusedForItsVersion(failedVersion)) {
-      reportStatusBar_->SetPanelText(0, Utf8ToCp932(kModernNotice));
-      bookmarkStatusBar_->SetPanelText(0, reportStatusBar_->PanelText(0));
-    }
+    // The user who meets the refusal of what the modern reading reads learns where it is.
+    ShowNotice(Utf8ToCp932(kModernNotice));
+    return;
+  } catch (...) {
+    MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
     return;
   }
   if (analyst_->ObjectCount() == 0) return;
@@ -440,26 +428,34 @@ void TfrmMain::ShowDocumentReport() {
   BuildDocumentReport(*analyst_, !indentedModeAction_->isChecked(), reportLines, bookmarkLines,
                       BookmarkPages());
   // An encrypted file keeps its notice also when the modern reading decrypts its texts.
-  if (analyst_->Encrypted()) {
-    reportStatusBar_->SetPanelText(0, Utf8ToCp932(kEncryptedNotice));
-    bookmarkStatusBar_->SetPanelText(0, reportStatusBar_->PanelText(0));
-  }
+  if (analyst_->Encrypted()) ShowNotice(Utf8ToCp932(kEncryptedNotice));
   if (analyst_->TextsReadable()) {
     LoadMemoFromStrings(*bookmarkMemo_, bookmarkLines);
   } else {
     bookmarkMemo_->SetCp932Text(Utf8ToCp932(kEncryptedText));
   }
-  // A repaired file says so, so that nobody takes its report for that of a sound file; the
-  // notice leaves with the next file that needed no repair (only the modern reading repairs).
-  const std::string repairedNotice = Utf8ToCp932(kRepairedNotice);
-  if (analyst_->Repaired()) {
-    reportStatusBar_->SetPanelText(0, repairedNotice);
-  } else if (reportStatusBar_->PanelText(0) == repairedNotice) {
-    reportStatusBar_->SetPanelText(0, {});
-  }
+  // A repaired file says so, so that nobody takes its report for that of a sound file (only
+  // the modern reading repairs). An encrypted file's report says it is encrypted; the repair
+  // shows nowhere else, so its notice is the one shown.
+  if (analyst_->Repaired()) ShowNotice(Utf8ToCp932(kRepairedNotice));
   LoadMemoFromStrings(*reportMemo_, reportLines);
   bookmarkStatusBar_->SetPanelText(1, Utf8ToCp932(kBookmarkCount) + std::to_string(bookmarkLines.Count()));
   FormResize();  // the count's panel fits its new text
+}
+
+void TfrmMain::ShowNotice(const std::string& cp932) {
+  reportStatusBar_->SetPanelText(0, cp932);
+  bookmarkStatusBar_->SetPanelText(0, cp932);
+}
+
+// A panel that a hint has written since keeps the hint.
+void TfrmMain::ForgetFileNotices() {
+  const std::string repaired = Utf8ToCp932(kRepairedNotice);
+  const std::string advice = Utf8ToCp932(kModernNotice);
+  for (TStatusBar* bar : {reportStatusBar_, bookmarkStatusBar_}) {
+    const std::string shown = bar->PanelText(0);
+    if (shown == repaired || shown == advice) bar->SetPanelText(0, {});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,7 +133,13 @@ class TfrmMain : public QMainWindow {
   void ReadReadingMode();
   void ReadBookmarkPages();
   void KeepOnScreen();
-  bool RefusedForItsVersion(const std::string& version) const;
+  // Panel 0 of both status bars: the notice of the file just opened (encrypted, repaired, or
+  // refused as one the modern reading reads), so that both tabs say the same.
+  void ShowNotice(const std::string& cp932);
+  // Each new file takes the notices that belonged to the one before from both bars: the
+  // repaired notice and the advice to switch the modern reading on. The encryption notice
+  // stays until something else writes its panel, as it always did.
+  void ForgetFileNotices();
   void SaveMemo(const TReportMemo& memo, const std::string& filter, const std::string& ext);
   void CopyMemo(const TReportMemo& memo);
   void ShowHint(const QString& hint);

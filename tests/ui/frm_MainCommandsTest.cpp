@@ -460,6 +460,49 @@ TEST(MainWindowBookmarkPages, OffByDefaultKeptInTheIniAndUsedByTheNextFile) {
   EXPECT_FALSE(TfrmMain(nullptr, ini).BookmarkPages());
 }
 
+// A 1.4 header over a cross-reference stream, which only the modern reading reads.
+std::string XrefStreamUnderAnOlderHeader() {
+  test::PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  pdf.End(pdf.XrefStream(4, "/Size 5 /Root 1 0 R"));
+  return pdf.Bytes();
+}
+
+// The advice to switch the modern reading on comes with a refused file exactly when that
+// reading reads it: a file it refuses too gets none, one of an older version in today's
+// structure gets it.
+TEST(MainWindowReadingMode, TheAdviceComesExactlyWithTheFilesTheOptionReads) {
+  const std::string advice = Utf8ToCp932(
+      "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool optionReadsIt;
+  } cases[] = {
+      {"version 1.7", DocumentOfVersion("1.7"), true},
+      {"a cross-reference stream under 1.4", XrefStreamUnderAnOlderHeader(), true},
+      {"version 1.8", DocumentOfVersion("1.8"), false},
+      {"version 2.1", DocumentOfVersion("2.1"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    w.Open("file.pdf", c.bytes);
+    ASSERT_EQ(w.boxes.boxes.size(), 1u);
+    EXPECT_EQ(w.Bar(1).PanelText(0), c.optionReadsIt ? advice : "");
+    EXPECT_EQ(w.Bar(2).PanelText(0), c.optionReadsIt ? advice : "");
+
+    w.Trigger("Modern1");
+    w.Open("file.pdf", c.bytes);
+    EXPECT_EQ(w.boxes.boxes.size(), c.optionReadsIt ? 1u : 2u);
+    EXPECT_EQ(w.Memo(1).document()->blockCount() > 1, c.optionReadsIt);
+    EXPECT_EQ(w.Bar(1).PanelText(0), "");
+    EXPECT_EQ(w.Bar(2).PanelText(0), "");
+  }
+}
+
 // Collects what the window asks the desktop to open.
 class OpenedUrls : public QObject {
   Q_OBJECT
