@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -210,10 +211,17 @@ void TfrmMain::Modern1Click() {
 void TfrmMain::ReadPlacement() {
   const TIniFile ini(iniPath_);
   try {
-    move(ini.ReadInteger(kSection, "Left", kDefaultLeft), y());
-    move(x(), ini.ReadInteger(kSection, "Top", kDefaultTop));
-    resize(ini.ReadInteger(kSection, "Width", kDefaultWidth), height());
-    resize(width(), ini.ReadInteger(kSection, "Height", kDefaultHeight));
+    const char* const keys[] = {"Left", "Top", "Width", "Height"};
+    const int32_t defaults[] = {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight};
+    for (size_t i = 0; i < storedPlacement_.size(); ++i) {
+      const int32_t value = ini.ReadInteger(kSection, keys[i], defaults[i]);
+      storedPlacement_[i] = value;
+      if (i < 2) {
+        move(i == 0 ? value : x(), i == 1 ? value : y());
+      } else {
+        resize(i == 2 ? value : width(), i == 3 ? value : height());
+      }
+    }
     KeepOnScreen();
     if (ini.ReadInteger(kSection, "Zoom", 0) != 0) {
       zoomedFromStart_ = pos();
@@ -226,19 +234,47 @@ void TfrmMain::ReadPlacement() {
 }
 
 // Whatever the INI file says (a size larger than any screen, a place far off it), the window
-// is never larger than the available area of its screen and lies inside it: a stored size of
-// 100000 pixels once made every start fail.
+// with its frame is never larger than the available area of its screen and lies inside it: a
+// stored size of 100000 pixels once made every start fail, and a size near the screen's put
+// the frame and the status bar off it. Before the window manager has framed the window the
+// frame counts as nothing; FitFrame fits the window again once the frame is known.
 void TfrmMain::KeepOnScreen() {
   const QScreen* screen = QGuiApplication::screenAt(pos());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
   // A size below what the window's contents need (zero, negative) grows to that need.
   const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(1, 1));
-  resize(std::clamp(width(), least.width(), std::max(area.width(), least.width())),
-         std::clamp(height(), least.height(), std::max(area.height(), least.height())));
-  move(std::clamp(x(), area.left(), std::max(area.left(), area.right() + 1 - width())),
-       std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+  const QSize most = (area.size() - frameSize).expandedTo(least);
+  const QSize fitted(std::clamp(width(), least.width(), most.width()),
+                     std::clamp(height(), least.height(), most.height()));
+  if (fitted != size()) resize(fitted);
+  const QSize outer = fitted + frameSize;
+  const QPoint place(
+      std::clamp(x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+      std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+  if (place != pos()) move(place);
+  fittedPlacement_ = {x(), y(), width(), height()};
+}
+
+// Once the window manager has framed the normal window (the frame margins are known), the
+// window is fitted once more, frame included; later moves and resizes are the user's.
+void TfrmMain::FitFrame() {
+  if (!frameFitPending_ || !isVisible() || isMaximized() || isFullScreen() || isMinimized()) {
+    return;
+  }
+  if (windowHandle() == nullptr || windowHandle()->frameMargins().isNull()) return;
+  frameFitPending_ = false;
+  KeepOnScreen();
+}
+
+// A value the program fitted (and the user has not changed since) is not the user's choice:
+// the value the INI file gave is kept in its place.
+int32_t TfrmMain::PlacementToStore(size_t index, int32_t current) const {
+  const std::optional<int32_t>& stored = storedPlacement_[index];
+  return stored && current == fittedPlacement_[index] ? *stored : current;
 }
 
 void TfrmMain::FormShow() { SetCaption(std::string(MainCaption)); }
@@ -259,11 +295,14 @@ void TfrmMain::FormClose() {
     normalSize = normal.size();
     showNormal();
   }
+  const auto text = [this](size_t index, int32_t current) {
+    return std::to_string(PlacementToStore(index, current));
+  };
   bool written = ini.WriteString(kSection, "Zoom", zoomed ? "1" : "0");
-  written = ini.WriteString(kSection, "Left", std::to_string(topLeft.x())) && written;
-  written = ini.WriteString(kSection, "Top", std::to_string(topLeft.y())) && written;
-  written = ini.WriteString(kSection, "Width", std::to_string(normalSize.width())) && written;
-  written = ini.WriteString(kSection, "height", std::to_string(normalSize.height())) && written;
+  written = ini.WriteString(kSection, "Left", text(0, topLeft.x())) && written;
+  written = ini.WriteString(kSection, "Top", text(1, topLeft.y())) && written;
+  written = ini.WriteString(kSection, "Width", text(2, normalSize.width())) && written;
+  written = ini.WriteString(kSection, "height", text(3, normalSize.height())) && written;
   if (!written) ReportUnsavedSettings("the window's placement", iniPath_);
 }
 
@@ -278,6 +317,7 @@ void TfrmMain::FormResize() {
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!event->spontaneous()) FormShow();
+  FitFrame();
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -300,6 +340,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FormResize();
+  FitFrame();
+}
+
+// The window manager's framing of the window shows here first.
+void TfrmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  FitFrame();
 }
 
 // bookmarkStatusBar_ gets its new width from the layout after the window's resize, and only once its

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,7 @@ class TfrmMain : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -133,6 +135,8 @@ class TfrmMain : public QMainWindow {
   void ReadReadingMode();
   void ReadBookmarkPages();
   void KeepOnScreen();
+  void FitFrame();
+  int32_t PlacementToStore(size_t index, int32_t current) const;
   // Panel 0 of both status bars: the notice of the file just opened (encrypted, repaired, or
   // refused as one the modern reading reads), so that both tabs say the same.
   void ShowNotice(const std::string& cp932);
@@ -153,6 +157,13 @@ class TfrmMain : public QMainWindow {
   // The frame position read from the INI file while the window, maximized from the start, has
   // never been normal.
   std::optional<QPoint> zoomedFromStart_;
+  // Left, Top, Width and Height as the INI file gave them (unset when not read) and as the
+  // window took them on, fitted to the screen (KeepOnScreen); FormClose writes the file's own
+  // value for each one the window still has as fitted (PlacementToStore).
+  std::array<std::optional<int32_t>, 4> storedPlacement_;
+  std::array<int32_t, 4> fittedPlacement_{};
+  // Whether the window still waits for its frame to be known and fitted into the screen.
+  bool frameFitPending_ = true;
   std::unique_ptr<TPDFAnalyst> analyst_;  // FAnalyst
   TOpenDialogEx* openDialog_ = nullptr;
   TSaveDialogEx* saveDialog_ = nullptr;

@@ -316,6 +316,52 @@ TEST(MainWindowPlacement, AnyStoredPlacementKeepsTheWindowOnTheScreen) {
   }
 }
 
+// The frame the window manager adds counts too: a stored size near the screen's, or far
+// beyond it, puts the whole frame inside the available area once the window is shown. What the
+// program fitted is not the user's choice: closing writes the stored values back as they were,
+// unless the user moved or resized the window since.
+TEST(MainWindowPlacement, TheFrameFitsTheScreenAndFittedValuesAreNotStoredAsChosen) {
+  test::App();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string nearWidth = std::to_string(area.width() - 1);
+  const std::string nearHeight = std::to_string(area.height() - 1);
+  const struct {
+    const char* name;
+    std::string left, top, width, height;
+  } cases[] = {
+      {"far beyond the screen", "50", "50", "100000", "100000"},
+      {"near the screen's size", std::to_string(area.left()), std::to_string(area.top()),
+       nearWidth, nearHeight},
+  };
+  for (const auto& c : cases) {
+    for (const bool userChanges : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (userChanges ? ", then moved and resized" : ""));
+      Window w("[frmMain]\nLeft=" + c.left + "\nTop=" + c.top + "\nWidth=" + c.width +
+               "\nHeight=" + c.height + "\n");
+      w.frm.show();
+      QCoreApplication::processEvents();
+      ASSERT_FALSE(w.frm.frameGeometry().size() == w.frm.size()) << "the platform adds no frame";
+      EXPECT_TRUE(area.contains(w.frm.frameGeometry()))
+          << w.frm.frameGeometry().x() << "," << w.frm.frameGeometry().y() << " "
+          << w.frm.frameGeometry().width() << "x" << w.frm.frameGeometry().height();
+      if (userChanges) {
+        w.frm.move(area.left() + 10, area.top() + 20);
+        w.frm.resize(400, 300);
+        QCoreApplication::processEvents();
+      }
+      w.frm.close();
+      const TIniFile file((w.dir / "folioscope.ini").string());
+      const auto stored = [&](const char* key) {
+        return std::to_string(file.ReadInteger("frmMain", key, -1));
+      };
+      EXPECT_EQ(stored("Left"), userChanges ? std::to_string(area.left() + 10) : c.left);
+      EXPECT_EQ(stored("Top"), userChanges ? std::to_string(area.top() + 20) : c.top);
+      EXPECT_EQ(stored("Width"), userChanges ? "400" : c.width);
+      EXPECT_EQ(stored("Height"), userChanges ? "300" : c.height);
+    }
+  }
+}
+
 TEST(MainWindowHints, HintsGoToPanelZeroOfTheBarOfTheTabInFront) {
   Window w;
   w.frm.show();
