@@ -1,6 +1,7 @@
 #include "ui/ReportMemo.h"
 
 #include <QFont>
+#include <QKeyEvent>
 #include <QStringList>
 
 #include "base/CodePage932.h"
@@ -44,6 +45,9 @@ TReportMemo::TReportMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFont(MemoFont());
+  // Tab moves the focus on rather than typing a tab character into the report, which would be
+  // saved and copied with it (keyPressEvent).
+  setTabChangesFocus(true);
   // Drops belong to the window, which opens the dropped file.
   setAcceptDrops(false);
 }
@@ -60,6 +64,16 @@ std::string TReportMemo::LinesText() const {
     return loaded_ + "\r\n";
   }
   return ToCrLfLines(Utf8ToCp932(toPlainText().toStdString()));
+}
+
+// Where the focus has nowhere else to go, the editor would still type the tab it was not given
+// to move the focus; with Ctrl the key goes on to the tabs, which turn the page.
+void TReportMemo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+    event->ignore();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
 }
 
 QFont MemoFont() {

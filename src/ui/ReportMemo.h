@@ -22,6 +22,10 @@ class TReportMemo : public QPlainTextEdit {
   // empty memo.
   std::string LinesText() const;
 
+ protected:
+  // Tab and Shift+Tab type nothing: they move the focus on, or back.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   std::string loaded_;
 };

@@ -150,6 +150,32 @@ TEST(MainWindowCommands, SavingWritesTheMemoAsBuiltOrAsEdited) {
   }
 }
 
+// Tab, Shift+Tab and Ctrl+Tab in a memo type nothing (they move the focus, or turn the page):
+// a tab character in the report would be saved and copied with it. Other keys still edit it.
+TEST(MainWindowCommands, TabInAMemoTypesNothingIntoTheReport) {
+  Window w;
+  w.frm.show();
+  w.Open("in.pdf", test::DocumentWithOutline());
+  auto& pages = w.Find<QTabWidget>("PageControl1");
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    pages.setCurrentIndex(n - 1);
+    TReportMemo& memo = w.Memo(n);
+    const std::string built = memo.LinesText();
+    memo.setFocus();
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClick(&memo, Qt::Key_Tab);
+    QTest::keyClick(&memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(&memo, Qt::Key_Tab, Qt::ControlModifier);
+    pages.setCurrentIndex(n - 1);  // Ctrl+Tab may have turned the page
+    EXPECT_FALSE(memo.toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_FALSE(memo.document()->isModified());
+    EXPECT_EQ(memo.LinesText(), built);
+    QTest::keyClicks(&memo, QStringLiteral("x"));
+    EXPECT_TRUE(memo.document()->isModified());
+  }
+}
+
 TEST(MainWindowCommands, AFileThatCannotBeCreatedReachesTheTopLevelHandler) {
   Window w;
   w.Open("in.pdf", test::DocumentWithOutline());
