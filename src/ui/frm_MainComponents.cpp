@@ -35,9 +35,9 @@ constexpr std::string_view kPages1 = "ページ番号を付ける";
 constexpr std::string_view kPages1Hint =
     "しおりに移動先のページ番号とページラベルを付ける (次に開くファイルから)";
 constexpr std::string_view kModern1 = "PDF 1.5 以降も読み込む";
+// Short enough for the narrower hint panel (the しおり tab's) at the window's default width.
 constexpr std::string_view kModern1Hint =
-    "PDF 1.5 から 2.0 の形式 (相互参照ストリーム、オブジェクトストリーム) も読み込む "
-    "(次に開くファイルと一括CSV変換から)";
+    "PDF 1.5 から 2.0 と壊れたファイルも読み込む (次に開くファイルと一括CSV変換から)";
 constexpr std::string_view kN7 = "おまけ";
 constexpr std::string_view kCSVReport1 = "【 CSV Report 】 文書情報の一括CSV変換";
 constexpr std::string_view kCSVReport1Hint = "文書情報の一括CSV変換";

@@ -26,6 +26,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/ReportMemo.h"
 #include "ui/StatusPanels.h"
+#include "ui/UiText.h"
 #include "ui/frm_Main.h"
 #include "frm_MainTestSupport.h"
 
@@ -419,6 +420,36 @@ TEST(MainWindowHints, HintsGoToPanelZeroOfTheBarOfTheTabInFront) {
   file1.setActiveAction(&w.Find<QAction>("PDF1"));
   EXPECT_EQ(w.Bar(1).PanelText(0), Utf8ToCp932("PDFファイルを開く"));
   file1.close();
+}
+
+// Every hint and every notice shows whole in panel 0 of either status bar at the window's
+// default size: the hint of 設定 > "PDF 1.5 以降も読み込む" was cut.
+TEST(MainWindowHints, EveryHintAndNoticeFitsItsPanelAtTheDefaultSize) {
+  Window w;
+  w.frm.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.frm.size(), QSize(670, 477));
+  QStringList texts;
+  for (const QAction* action : w.frm.findChildren<QAction*>()) texts << action->statusTip();
+  for (const QWidget* widget : w.frm.findChildren<QWidget*>()) texts << widget->statusTip();
+  for (const char* notice :
+       {"PDFファイルが暗号化されているため一部の情報が取得できませんでした。",
+        "壊れたファイルを修復して読み込みました。",
+        "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。"}) {
+    texts << QString::fromUtf8(notice);
+  }
+  ASSERT_TRUE(texts.contains(w.Find<QAction>("Modern1").statusTip()));
+  auto& pages = w.Find<QTabWidget>("PageControl1");
+  for (int n : {1, 2}) {
+    pages.setCurrentIndex(n - 1);  // a bar is laid out while its tab is in front
+    QCoreApplication::processEvents();
+    TStatusBar& bar = w.Bar(n);
+    for (const QString& text : texts) {
+      SCOPED_TRACE(text.toStdString());
+      bar.SetPanelText(0, ToCp932(text));
+      EXPECT_LE(bar.PanelTextWidth(0), bar.PanelWidth(0)) << "StatusBar" << n;
+    }
+  }
 }
 
 TEST(MainWindowHints, TheCountPanelKeepsTheRightmostHundredPixels) {
