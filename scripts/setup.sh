@@ -21,8 +21,9 @@ packages=(
   python3-jsonschema
   # oracles of the bookmark pages test: mutool (pages) and pypdf (page labels)
   mupdf-tools python3-pypdf
-  # run time of the desktop program: fonts and the desktop's default handlers
-  fonts-ipafont-gothic xdg-utils qt6-translations-l10n
+  # run time of the desktop program: fonts, the desktop's default handlers, the toolkit's
+  # Japanese texts and the MIME database's Japanese type names
+  fonts-ipafont-gothic xdg-utils qt6-translations-l10n shared-mime-info
 )
 
 missing=()

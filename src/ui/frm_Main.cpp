@@ -36,6 +36,7 @@
 #include "report/ReportTexts.h"
 #include "ui/DialogEx.h"
 #include "ui/ErrorHandler.h"
+#include "ui/JapaneseLocale.h"
 #include "ui/MessageBox.h"
 #include "ui/ReportMemo.h"
 #include "ui/StatusPanels.h"
@@ -138,6 +139,8 @@ TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(parent, SettingsIniPath()) {}
 
 TfrmMain::TfrmMain(QWidget* parent, std::string iniPath)
     : QMainWindow(parent), iniPath_(std::move(iniPath)) {
+  // The program's first window sets the locale for all of them.
+  UseJapaneseLocale();
   setObjectName(QStringLiteral("frmMain"));
   CreateComponents();
   FormCreate();
