@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time from its seed
-# corpus. Any crash, hang, leak or sanitizer report fails. Usage: scripts/fuzz.sh [SECONDS]
+# corpus: the analyzer SECONDS (60 by default), the other targets a quarter or a sixth of it
+# (fuzz/run-all.sh). Any crash, hang, leak or sanitizer report fails.
+# Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/compiler-cache.sh
 seconds="${1:-60}"
-if [ ! -f fuzz/CMakeLists.txt ]; then
-  echo "no fuzz targets yet"
-  exit 0
-fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOLIOSCOPE_BUILD_FUZZ=ON -DFOLIOSCOPE_BUILD_TESTS=OFF -DFOLIOSCOPE_BUILD_GUI=OFF > /dev/null
 # Only what the run below uses: the fuzz targets and the big seeds' generator.
