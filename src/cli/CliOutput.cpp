@@ -2,6 +2,7 @@
 
 #include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "pdf/PDFAnalyst.h"
 
 namespace folioscope::cli {
 
@@ -66,9 +67,10 @@ void PrintMessage(std::string_view cp932) {
   WriteText(line, stderr);
 }
 
-void PrintFailure(const Exception& failure) {
+void PrintFailure(const Exception& failure, const std::string& pdfPath) {
   PrintMessage(failure.Message());
-  if (dynamic_cast<const ENeedsModernReading*>(&failure) != nullptr) {
+  if (dynamic_cast<const ENeedsModernReading*>(&failure) != nullptr &&
+      ModernReadingReads(pdfPath)) {
     PrintMessage(Utf8ToCp932("PDF 1.5 以降のファイルは --modern を付けると読み込めます。"));
   }
 }

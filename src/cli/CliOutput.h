@@ -44,8 +44,9 @@ class TLineOutput {
 // A message of the program (code page 932) as one UTF-8 line on standard error.
 void PrintMessage(std::string_view cp932);
 
-// A failure's message on standard error; the refusal of a version that --modern reads adds a
-// second line naming the option, so the user who meets it learns the way out.
-void PrintFailure(const Exception& failure);
+// A failure's message on standard error. The refusal of the file `pdfPath` as one of a
+// version or structure the modern reading reads adds a second line naming --modern when that
+// reading does read it, so the user who meets the refusal learns the way out.
+void PrintFailure(const Exception& failure, const std::string& pdfPath = {});
 
 }  // namespace folioscope::cli

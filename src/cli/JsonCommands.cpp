@@ -30,7 +30,7 @@ int RunJson(TJsonCommand command, const std::string& pdfPath, bool modern, bool 
     }
   } catch (const Exception& e) {
     WriteText(ErrorJson(pdfPath, e.Message(), TJsonLayout::Indented) + "\n");
-    PrintFailure(e);
+    PrintFailure(e, pdfPath);
     return 1;
   }
   WriteText(document + "\n");

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EStdoutError();
     return status;
   } catch (const Exception& e) {
-    cli::PrintFailure(e);
+    cli::PrintFailure(e, args.pdf);
   } catch (const std::exception& e) {
     // Out of memory and the like: the library's own text, plain ASCII.
     cli::PrintMessage(e.what());

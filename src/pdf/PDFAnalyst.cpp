@@ -85,6 +85,17 @@ bool IsWellFormedVersion(std::string_view version) {
 
 }  // namespace
 
+bool ModernReadingReads(const std::string& name) {
+  try {
+    TPDFAnalyst analyst;
+    analyst.SetModern(true);
+    analyst.LoadFromFile(name);
+    return analyst.ObjectCount() > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 TPDFAnalyst::TPDFAnalyst() { Clear(); }
 
 TPDFAnalyst::~TPDFAnalyst() = default;

@@ -444,4 +444,10 @@ class TPDFAnalyst : public TPersistent {
   std::unique_ptr<TModernState> FModernState;
 };
 
+// Whether the modern reading reads the file `name`: it is loaded once more with that reading
+// on, and the answer is whether that load succeeds. The refusal ENeedsModernReading says what
+// the file is made of; a file so made may still be damaged beyond what the modern reading
+// repairs, so a front end that offers that reading to the user asks this first. Never raises.
+bool ModernReadingReads(const std::string& name);
+
 }  // namespace folioscope

@@ -457,9 +457,15 @@ void TfrmMain::OpenPDFFile(const std::string& fileName) {
   try {
     analyst_->LoadFromFile(target);
   } catch (const ENeedsModernReading&) {
+    // The user who meets the refusal of what the modern reading reads learns where that
+    // reading is switched on, unless it refuses the file too.
+    bool offered = false;
+    {
+      const TWaitCursor wait;
+      offered = ModernReadingReads(target);
+    }
     MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
-    // The user who meets the refusal of what the modern reading reads learns where it is.
-    ShowNotice(Utf8ToCp932(kModernNotice));
+    if (offered) ShowNotice(Utf8ToCp932(kModernNotice));
     return;
   } catch (...) {
     MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);

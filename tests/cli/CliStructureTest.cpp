@@ -85,10 +85,11 @@ TEST(CliModern, EveryDocumentCommandTakesTheModernReading) {
   EXPECT_TRUE(out.ends_with("Repaired: true\n")) << out;
 }
 
-// A 1.4 header over a cross-reference stream: a structure only the modern reading reads.
-std::string XrefStreamUnderAnOlderHeader() {
+// A 1.4 header over a cross-reference stream: a structure only the modern reading reads. Its
+// catalog may be missing, and then that reading refuses it too.
+std::string XrefStreamUnderAnOlderHeader(bool withCatalog = true) {
   PdfBuilder pdf("1.4");
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(1, withCatalog ? "<< /Type /Catalog /Pages 2 0 R >>" : "<< /Kind /Other >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
   pdf.End(pdf.XrefStream(4, "/Size 5 /Root 1 0 R"));
@@ -102,6 +103,9 @@ TEST(CliFailure, AnalyzerMessageOnStandardErrorAndStatusOne) {
        "このファイルは未対応の形式です。\nPDF 1.5 以降のファイルは --modern を付けると読み込めます。\n"},
       {"a cross-reference stream under 1.4", XrefStreamUnderAnOlderHeader(),
        "相互参照テーブルの位置が不正です。\nPDF 1.5 以降のファイルは --modern を付けると読み込めます。\n"},
+      // The same structure damaged beyond what --modern repairs: the option is not offered.
+      {"a cross-reference stream without a catalog", XrefStreamUnderAnOlderHeader(false),
+       "相互参照テーブルの位置が不正です。\n"},
       {"version 1.8", SimplePdf("1.8"), "このファイルは未対応の形式です。\n"},
       {"not a PDF file", "Hello, world\n", "このファイルはPDFファイルではありません。\n"},
       {"four bytes", "%PDF", "このファイルは壊れています\n"},

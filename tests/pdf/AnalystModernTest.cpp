@@ -158,6 +158,7 @@ TEST(AnalystModern, TodaysStructuresUnderAnOlderHeaderAreRefusedAsTheOptionsToo)
 
     TPDFAnalyst classic;
     EXPECT_THROW(files.Load(classic, bytes), ENeedsModernReading);
+    EXPECT_TRUE(ModernReadingReads(files.Write(bytes)));
   }
 }
 
@@ -198,6 +199,17 @@ TEST(AnalystModern, OtherRefusalsDoNotNameTheOption) {
     } catch (const Exception&) {
     }
   }
+  // Today's structure whose catalog is missing: refused as such, and yet the modern reading
+  // refuses it too, which only a load with it tells.
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Kind /Other >>");
+  pdf.Object(2, kPages);
+  pdf.Object(3, Page(612));
+  pdf.End(pdf.XrefStream(4, "/Size 5 /Root 1 0 R"));
+  TPDFAnalyst classic;
+  EXPECT_THROW(files.Load(classic, pdf.Bytes()), ENeedsModernReading);
+  EXPECT_FALSE(ModernReadingReads(files.Write(pdf.Bytes())));
+  EXPECT_FALSE(ModernReadingReads(files.Write(SimplePdfWithStreams("1.8"))));
 }
 
 TEST(AnalystModern, ObjectsOfAnObjectStreamReadAsObjectsOfTheFile) {

@@ -563,10 +563,11 @@ TEST(MainWindowBookmarkPages, OffByDefaultKeptInTheIniAndUsedByTheNextFile) {
   EXPECT_FALSE(TfrmMain(nullptr, ini).BookmarkPages());
 }
 
-// A 1.4 header over a cross-reference stream, which only the modern reading reads.
-std::string XrefStreamUnderAnOlderHeader() {
+// A 1.4 header over a cross-reference stream, which only the modern reading reads; without a
+// catalog that reading refuses it too.
+std::string XrefStreamUnderAnOlderHeader(bool withCatalog = true) {
   test::PdfBuilder pdf("1.4");
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(1, withCatalog ? "<< /Type /Catalog /Pages 2 0 R >>" : "<< /Kind /Other >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
   pdf.End(pdf.XrefStream(4, "/Size 5 /Root 1 0 R"));
@@ -574,8 +575,8 @@ std::string XrefStreamUnderAnOlderHeader() {
 }
 
 // The advice to switch the modern reading on comes with a refused file exactly when that
-// reading reads it: a file it refuses too gets none, one of an older version in today's
-// structure gets it.
+// reading reads it: a file it refuses too gets none (a version no reading knows, today's
+// structure damaged beyond repair), one of an older version in today's structure gets it.
 TEST(MainWindowReadingMode, TheAdviceComesExactlyWithTheFilesTheOptionReads) {
   const std::string advice = Utf8ToCp932(
       "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。");
@@ -586,6 +587,7 @@ TEST(MainWindowReadingMode, TheAdviceComesExactlyWithTheFilesTheOptionReads) {
   } cases[] = {
       {"version 1.7", DocumentOfVersion("1.7"), true},
       {"a cross-reference stream under 1.4", XrefStreamUnderAnOlderHeader(), true},
+      {"a cross-reference stream without a catalog", XrefStreamUnderAnOlderHeader(false), false},
       {"version 1.8", DocumentOfVersion("1.8"), false},
       {"version 2.1", DocumentOfVersion("2.1"), false},
   };
