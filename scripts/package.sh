@@ -21,10 +21,12 @@ for file in ./usr/bin/folioscope ./usr/bin/folioscope-cli \
   grep -q " $file\$" <<< "$listing" || { echo "package lacks $file"; exit 1; }
 done
 
-# shlibdeps has computed the libraries, the toolkit and expat among them.
+# shlibdeps has computed the libraries, the toolkit and expat among them; the toolkit's
+# Japanese texts and the MIME database's Japanese type names are named by hand.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libc6 libqt6widgets6 liblnk1 libexpat1 qt6-qpa-plugins libssl3; do
+for library in libc6 libqt6widgets6 liblnk1 libexpat1 qt6-qpa-plugins libssl3 \
+    qt6-translations-l10n shared-mime-info; do
   grep -q "$library" <<< "$depends" || { echo "Depends lacks $library"; exit 1; }
 done
 
