@@ -197,9 +197,8 @@ void TPDFAnalyst::Analyze() {
   const int32_t version = StrToIntDef(std::string_view(versionDigits, 2), 15);
   if (version >= 15) {
     if (!FModern) {
-      // The versions there are today are read with the modern reading; the refusal says so.
-      const bool modernReadsIt = (version >= 15 && version <= 17) || version == 20;
-      RaiseAnalysisError(Utf8ToCp932(kUnsupported), modernReadsIt);
+      // The versions the modern reading takes (below) are refused as such.
+      RaiseAnalysisError(Utf8ToCp932(kUnsupported), IsModernVersion(FVersion));
     }
     if (!IsModernVersion(FVersion)) {
       // A version of another number is a format this reading does not know; a header whose

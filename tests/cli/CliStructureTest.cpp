@@ -106,7 +106,9 @@ TEST(CliFailure, AnalyzerMessageOnStandardErrorAndStatusOne) {
       // The same structure damaged beyond what --modern repairs: the option is not offered.
       {"a cross-reference stream without a catalog", XrefStreamUnderAnOlderHeader(false),
        "相互参照テーブルの位置が不正です。\n"},
-      {"version 1.8", SimplePdf("1.8"), "このファイルは未対応の形式です。\n"},
+      {"version 1.8", SimplePdf("1.8"),
+       "このファイルは未対応の形式です。\nPDF 1.5 以降のファイルは --modern を付けると読み込めます。\n"},
+      {"version 3.0", SimplePdf("3.0"), "このファイルは未対応の形式です。\n"},
       {"not a PDF file", "Hello, world\n", "このファイルはPDFファイルではありません。\n"},
       {"four bytes", "%PDF", "このファイルは壊れています\n"},
   };

@@ -166,7 +166,7 @@ TEST(AnalystModern, TodaysStructuresUnderAnOlderHeaderAreRefusedAsTheOptionsToo)
 // position that holds some other object, or a damaged classic file is refused plainly.
 TEST(AnalystModern, OtherRefusalsDoNotNameTheOption) {
   std::vector<std::pair<std::string, std::string>> cases;
-  for (const char* version : {"1.8", "2.1"}) {
+  for (const char* version : {"3.0", "9.9"}) {
     cases.push_back({std::string("version ") + version, SimplePdfWithStreams(version)});
   }
   {
@@ -209,7 +209,7 @@ TEST(AnalystModern, OtherRefusalsDoNotNameTheOption) {
   TPDFAnalyst classic;
   EXPECT_THROW(files.Load(classic, pdf.Bytes()), ENeedsModernReading);
   EXPECT_FALSE(ModernReadingReads(files.Write(pdf.Bytes())));
-  EXPECT_FALSE(ModernReadingReads(files.Write(SimplePdfWithStreams("1.8"))));
+  EXPECT_FALSE(ModernReadingReads(files.Write(SimplePdfWithStreams("3.0"))));
 }
 
 TEST(AnalystModern, ObjectsOfAnObjectStreamReadAsObjectsOfTheFile) {
@@ -286,12 +286,11 @@ TEST(AnalystModern, NewerVersionsOfOneAndTwoAreReadAsWrittenWithTheOptionOnly) {
     SCOPED_TRACE(version);
     TPDFAnalyst analyst;
     const std::string bytes = SimplePdfWithStreams(version);
+    // Without it the file is refused as one the option reads, with the message of old.
     try {
       files.Load(analyst, bytes);
       ADD_FAILURE() << "read without the option";
-    } catch (const ENeedsModernReading&) {
-      ADD_FAILURE() << "the refusal names the option for a version it did not read before";
-    } catch (const Exception& e) {
+    } catch (const ENeedsModernReading& e) {
       EXPECT_EQ(e.Message(), kUnsupported);
     }
     analyst.SetModern(true);

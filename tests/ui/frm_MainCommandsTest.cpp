@@ -588,8 +588,8 @@ TEST(MainWindowReadingMode, TheAdviceComesExactlyWithTheFilesTheOptionReads) {
       {"version 1.7", DocumentOfVersion("1.7"), true},
       {"a cross-reference stream under 1.4", XrefStreamUnderAnOlderHeader(), true},
       {"a cross-reference stream without a catalog", XrefStreamUnderAnOlderHeader(false), false},
-      {"version 1.8", DocumentOfVersion("1.8"), false},
-      {"version 2.1", DocumentOfVersion("2.1"), false},
+      {"version 1.8, which the option reads too", DocumentOfVersion("1.8"), true},
+      {"version 3.0", DocumentOfVersion("3.0"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
