@@ -170,7 +170,7 @@ void TDestinationResolver::MakeNameIndexes() {
   TNamePlaces places;
   const int32_t catalog = analyst_.RootID();
   try {
-    if (TObjectReader reader = analyst_.OpenObject(catalog)) {
+    if (TObjectReader reader = analyst_.OpenTextObject(catalog)) {
       SkipObjectHeader(reader.Stream());
       ReadDirectEntries(reader.Stream(), [&](std::string_view key, TStream& s) {
         if (key == "/Dests"sv) {
@@ -186,13 +186,13 @@ void TDestinationResolver::MakeNameIndexes() {
       });
     }
     if (places.destsObject != -1) {
-      if (TObjectReader reader = analyst_.OpenObject(places.destsObject)) {
+      if (TObjectReader reader = analyst_.OpenTextObject(places.destsObject)) {
         SkipObjectHeader(reader.Stream());
         ReadDestsDictionary(reader.Stream());
       }
     }
     if (places.namesObject != -1) {
-      if (TObjectReader reader = analyst_.OpenObject(places.namesObject)) {
+      if (TObjectReader reader = analyst_.OpenTextObject(places.namesObject)) {
         SkipObjectHeader(reader.Stream());
         readNames(reader.Stream(), places.namesObject);
       }

@@ -19,8 +19,9 @@
 namespace folioscope {
 
 // The one place where a destination's name is taken from the value read in object
-// `container`: a name's text without its "/", a string's bytes. Any decoding a string of the
-// file needs before it can be compared belongs here.
+// `container`: a name's text without its "/", a string's bytes. The strings of an encrypted
+// file that the modern reading opens arrive decrypted, because every object of the outline,
+// the name trees and the labels is opened with OpenTextObject.
 std::string DestinationName(const TDirectValue& value, int32_t container);
 
 class TDestinationResolver {

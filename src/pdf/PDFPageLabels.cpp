@@ -121,7 +121,7 @@ TPageLabels::TPageLabels(TPDFAnalyst& analyst) {
   TTreeWalk tree(analyst, TTreeKind::Number, readRange);
   const int32_t catalog = analyst.RootID();
   try {
-    if (TObjectReader reader = analyst.OpenObject(catalog)) {
+    if (TObjectReader reader = analyst.OpenTextObject(catalog)) {
       SkipObjectHeader(reader.Stream());
       ReadDirectEntries(reader.Stream(), [&](std::string_view key, TStream& s) {
         if (key != "/PageLabels"sv) return SkipDirectValue(s);

@@ -72,7 +72,7 @@ void TTreeWalk::Run() {
     if (!analyst_.IsObjectInUse(n) || visited_[static_cast<size_t>(n)]) continue;
     visited_[static_cast<size_t>(n)] = true;
     try {
-      TObjectReader reader = analyst_.OpenObject(n);
+      TObjectReader reader = analyst_.OpenTextObject(n);
       if (!reader) continue;
       SkipObjectHeader(reader.Stream());
       ReadNode(reader.Stream(), n);
@@ -85,7 +85,7 @@ void TTreeWalk::Run() {
 
 bool ReadObjectValue(TPDFAnalyst& analyst, int32_t n, TDirectValue& value) {
   try {
-    TObjectReader reader = analyst.OpenObject(n);
+    TObjectReader reader = analyst.OpenTextObject(n);
     if (!reader) return false;
     SkipObjectHeader(reader.Stream());
     return ReadDirectValue(reader.Stream(), value);

@@ -1,6 +1,8 @@
 // folioscope-cli bookmarks --pages: the page and label of each bookmark in the indented
 // listing, the CSV lines and the JSON tree, in both readings; -o writes the same lines as the
-// window saves them; an encrypted file is refused as without --pages.
+// window saves them; an encrypted file is refused as without --pages, unless the modern reading
+// opens it with the empty user password: its destination names and label prefixes are
+// encrypted strings like its titles.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -103,6 +105,17 @@ TEST(CliPages, EncryptedFileIsStillRefused) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "暗号化されているファイルには対応していません。\n");
   }
+}
+
+TEST(CliPages, ModernReadingDecryptsDestinationNamesAndLabelPrefixes) {
+  // qpdf's AES-128 copy (tests/fixtures/make-encrypted.sh) of a document whose bookmarks lead
+  // through string keys of the /Names /Dests tree and whose labels carry the prefix (A-).
+  const std::string pdf = std::string(FOLIOSCOPE_SOURCE_DIR) +
+                          "/tests/fixtures/encrypted-named-destinations-aes128-r4.pdf";
+  const CliResult result = RunCli({"bookmarks", "--pages", "--modern", pdf});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Named\t2\tA-2\nAction\t1\tA-1\n");
+  EXPECT_EQ(RunCli({"bookmarks", "--pages", pdf}).status, 1);  // refused without the option
 }
 
 }  // namespace
