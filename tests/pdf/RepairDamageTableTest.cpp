@@ -72,7 +72,7 @@ std::vector<TableCase> TableCases() {
   cases.push_back({"ClassicCutInsideTheFirstPagesBox",
                    classic.substr(0, classic.find("595 842]")), 2, true, "1.4"});
   // Headers: a newer version is read as written; a missing or mangled one is damage, and the
-  // version is unknown.
+  // version is the catalog's /Version, else unknown.
   cases.push_back({"Version19", ReplaceFirst(classic, "%PDF-1.4", "%PDF-1.9"), 2, false, "1.9"});
   cases.push_back({"Version21", ReplaceFirst(streams, "%PDF-1.5", "%PDF-2.1"), 3, false, "2.1"});
   cases.push_back({"LowerCaseHeader", ReplaceFirst(classic, "%PDF-1.4", "%pdf-1.4"), 2, true, ""});
@@ -80,6 +80,10 @@ std::vector<TableCase> TableCases() {
   cases.push_back({"NoMinorVersion", ReplaceFirst(classic, "%PDF-1.4", "%PDF-1  "), 2, true, ""});
   cases.push_back({"VersionNotANumber", ReplaceFirst(streams, "%PDF-1.5", "%PDF-1.x"), 3, true, ""});
   cases.push_back({"NoHeader", ReplaceFirst(classic, "%PDF-1.4\n", ""), 2, true, ""});
+  cases.push_back({"MangledHeaderCatalogVersion",
+                   ReplaceFirst(ReplaceFirst(classic, "%PDF-1.4", "%PDX-1.4"), "/Type /Catalog",
+                                "/Type /Catalog /Version /1.6"),
+                   2, true, "1.6"});
   cases.push_back({"JunkBeforeTheHeader", std::string(500, 'j') + "\n" + streams, 3, false, "1.5"});
   // Object streams named as containers by the cross-reference stream, whatever /Type says.
   cases.push_back({"ObjectStreamOfAnotherType", ReplaceFirst(streams, "/Type /ObjStm", "/Type /ObjStX"),
