@@ -2,24 +2,11 @@
 // and dictionaries still open, so that no nesting depth can exhaust the call stack.
 #include "pdf/PDFDirectValue.h"
 
+#include "base/ByteClass.h"
 
 namespace folioscope {
 
 namespace {
-
-bool IsWhite(int b) {
-  return b == 0 || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' ';
-}
-
-bool IsDelimiter(int b) {
-  switch (b) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
-    case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
 
 int HexDigit(int b) {
   if (b >= '0' && b <= '9') return b - '0';
@@ -88,7 +75,7 @@ class TLexer {
   int SkipBlanks() {
     for (;;) {
       int b = s_.ReadByte();
-      while (IsWhite(b)) b = s_.ReadByte();
+      while (IsPdfWhiteSpace(b)) b = s_.ReadByte();
       if (b != '%') return b;
       while (b >= 0 && b != '\r' && b != '\n') b = s_.ReadByte();
     }
@@ -97,7 +84,7 @@ class TLexer {
   // Appends regular bytes up to a blank, a delimiter (not consumed) or the end.
   void ReadRegular(std::string& word) {
     for (int b = s_.ReadByte(); b >= 0; b = s_.ReadByte()) {
-      if (IsWhite(b) || IsDelimiter(b)) {
+      if (IsPdfWhiteSpace(b) || IsPdfDelimiter(b)) {
         Unread(b);
         return;
       }
@@ -194,7 +181,7 @@ class TLexer {
     for (;;) {
       const int b = s_.ReadByte();
       if (b == '>') break;
-      if (IsWhite(b)) continue;
+      if (IsPdfWhiteSpace(b)) continue;
       const int digit = HexDigit(b);
       if (digit < 0) return false;
       if (high < 0) {

@@ -1,25 +1,11 @@
 #include "pdf/PDFObjectStrings.h"
 
+#include "base/ByteClass.h"
 #include "pdf/PDFDirectValue.h"
 
 namespace folioscope {
 
 namespace {
-
-// The PDF Reference's white space and delimiters (3.1.1), which end a keyword or a name.
-bool IsWhite(int b) {
-  return b == 0 || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' ';
-}
-
-bool IsDelimiter(int b) {
-  switch (b) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
-    case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
 
 void AppendLiteral(std::string& out, std::string_view bytes) {
   out += '(';
@@ -46,7 +32,7 @@ std::string CopyObjectConvertingStrings(TStream& stream, const TStringConverter&
   bool inName = false;
   for (;;) {
     const int b = stream.ReadByte();
-    if (b >= 0 && !IsWhite(b) && !IsDelimiter(b)) {
+    if (b >= 0 && !IsPdfWhiteSpace(b) && !IsPdfDelimiter(b)) {
       out += static_cast<char>(b);
       if (word.size() < 7) word += static_cast<char>(b);
       continue;

@@ -5,13 +5,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ByteClass.h"
+
 namespace folioscope {
 
 namespace {
-
-bool IsWhite(int b) {
-  return b == 0 || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' ';
-}
 
 // Skips white space and comments; returns the first other byte, consumed (-1 at the end).
 int NextNonBlank(TStream& stream) {
@@ -20,7 +18,7 @@ int NextNonBlank(TStream& stream) {
     if (b == '%') {
       while (b != -1 && b != '\n' && b != '\r') b = stream.ReadByte();
     }
-    if (b == -1 || !IsWhite(b)) return b;
+    if (b == -1 || !IsPdfWhiteSpace(b)) return b;
   }
 }
 
@@ -67,7 +65,7 @@ int64_t FindEndstream(TStream& stream) {
 bool EndstreamAt(TStream& stream, int64_t position) {
   stream.SetPosition(position);
   int b = stream.ReadByte();
-  while (b != -1 && IsWhite(b)) b = stream.ReadByte();
+  while (b != -1 && IsPdfWhiteSpace(b)) b = stream.ReadByte();
   if (b != 'e') return false;
   return ReadWord(stream, "ndstream");
 }
