@@ -102,8 +102,7 @@ TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear() {
   FStream.reset();
-  std::vector<int64_t>().swap(FOffsets);
-  std::vector<bool>().swap(FFreeObjects);
+  FTable.Release();
   FVersion.clear();
   FCatalogVersion.clear();
   FCatalogVersionIsNewer = false;
@@ -299,7 +298,6 @@ void TPDFAnalyst::ReadDocument() {
   }
   if (xrefOffset >= 0 && xrefOffset <= INT64_MAX - FOrigin) xrefOffset += FOrigin;
 
-  FFreeObjects.clear();
   ReadXrefSection(xrefOffset);
   if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kNoRoot));
   ReadDocumentStructure();

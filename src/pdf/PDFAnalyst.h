@@ -6,7 +6,8 @@
 //   PDFAnalyst.cpp                 opening a file, the header, the order of the whole analysis
 //   PDFAnalyst_Xref.cpp            classic cross-reference tables and trailers, the /Prev chain
 //   PDFAnalyst_XrefStream.cpp      cross-reference streams (modern reading)
-//   PDFAnalyst_Objects.cpp         where object N's bytes are (OpenObject, ContainerOf), object
+//   PDFAnalyst_Objects.cpp         where object N's bytes are (OpenObject, ContainerOf, asking
+//                                  the object table of PDFObjectTable.h), object
 //                                  ends, integers, arrays and texts resolved once
 //   PDFAnalyst_ObjectStream.cpp    objects held in object streams and their decryption (modern)
 //   PDFAnalyst_EncryptedTexts.cpp  the strings of encrypted files, decrypted for the readers of
@@ -36,6 +37,7 @@
 #include "base/Persistent.h"
 #include "base/Stream.h"
 #include "base/StringList.h"
+#include "pdf/PDFObjectTable.h"
 #include "pdf/PDFRect.h"
 
 namespace folioscope {
@@ -105,8 +107,9 @@ class TPDFAnalyst : public TPersistent {
   // Read-only properties.
   TStream* Stream() const { return FStream.get(); }
   // Per object number: the byte offset of its header in the file; for an object held in an
-  // object stream (ContainerOf not -1), its index among that stream's objects.
-  const std::vector<int64_t>& Offsets() const { return FOffsets; }
+  // object stream (ContainerOf not -1), its index among that stream's objects; -1 for one no
+  // section listed (see TObjectTable).
+  const std::vector<int64_t>& Offsets() const { return FTable.Offsets(); }
   // The object stream that holds object n, or -1 when n is in the file, free or unknown (always
   // -1 without the modern reading).
   int32_t ContainerOf(int32_t n) const;
@@ -378,7 +381,7 @@ class TPDFAnalyst : public TPersistent {
   int32_t ScanIntegerObject(int32_t n);
 
   std::unique_ptr<TFileStream> FStream;
-  std::vector<int64_t> FOffsets;
+  TObjectTable FTable;
   // The offsets of the objects in use, sorted: where each object's bytes end. Built at the
   // first OpenObject after the object table changed.
   std::vector<int64_t> FObjectStarts;
@@ -400,7 +403,6 @@ class TPDFAnalyst : public TPersistent {
   // none).
   size_t NextHeaderStart(size_t index);
   bool IsObjectHeaderAt(int64_t offset);
-  std::vector<bool> FFreeObjects;
   std::string FVersion;
   std::string FCatalogVersion;
   bool FCatalogVersionIsNewer = false;

@@ -53,7 +53,7 @@ std::optional<std::string> TPDFAnalyst::ReadMetadataStream(size_t maxSize) {
   try {
     TStreamObject object;
     if (!ReadStreamObject(
-            *FStream, FOffsets[static_cast<size_t>(n)],
+            *FStream, FTable.Where(static_cast<size_t>(n)),
             [this](const TDirectValue& length) { return ResolveStreamLength(length); }, object,
             static_cast<int64_t>(maxSize)) ||
         object.Number != n) {

@@ -63,8 +63,8 @@ void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t 
 
 TObjectReader TPDFAnalyst::OpenCompressedObject(int32_t n) {
   TModernState& modern = *FModernState;
-  const int32_t container = modern.containers[static_cast<size_t>(n)];
-  const int64_t index = FOffsets[static_cast<size_t>(n)];
+  const int32_t container = FTable.StreamOf(static_cast<size_t>(n));
+  const int64_t index = FTable.Where(static_cast<size_t>(n));
 
   // The decoded stream: kept from an earlier use, or decoded now and kept.
   std::shared_ptr<const TDecodedObjectStream> decoded;
@@ -134,7 +134,7 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
   } done{modern, s};
 
   TStreamObject object;
-  if (!ReadStreamObject(*FStream, FOffsets[static_cast<size_t>(s)],
+  if (!ReadStreamObject(*FStream, FTable.Where(static_cast<size_t>(s)),
                         [this](const TDirectValue& length) { return ResolveStreamLength(length); },
                         object)) {
     FailStream();
@@ -208,7 +208,7 @@ bool TPDFAnalyst::OpenDecryptor() {
     SavedPosition saved(stream);
     const int64_t limit = stream.Limit();
     stream.SetLimit(stream.Size());
-    stream.SetPosition(FOffsets[static_cast<size_t>(n)]);
+    stream.SetPosition(FTable.Where(static_cast<size_t>(n)));
     int64_t number = 0;
     int64_t generation = 0;
     const bool read = ReadIndirectHeader(stream, number, generation) && number == n &&

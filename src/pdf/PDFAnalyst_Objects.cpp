@@ -35,7 +35,7 @@ bool EndsArray(const std::string& token) { return token == "]"sv || token == "en
 
 bool TPDFAnalyst::IsValidID(int32_t n) const {
   return FStream != nullptr && n >= 0 && n < FObjectCount &&
-         static_cast<size_t>(n) < FOffsets.size();
+         static_cast<size_t>(n) < FTable.Size();
 }
 
 bool TPDFAnalyst::IsValidIDText(std::string_view text) const {
@@ -45,8 +45,7 @@ bool TPDFAnalyst::IsValidIDText(std::string_view text) const {
 bool TPDFAnalyst::IsObjectInUse(int32_t n) const {
   // An entry that no section listed (-1), or any other negative offset, names no place in the
   // file: such an object counts as free everywhere.
-  return IsValidID(n) && FOffsets[static_cast<size_t>(n)] >= 0 &&
-         !FFreeObjects[static_cast<size_t>(n)];
+  return IsValidID(n) && FTable.IsInUse(static_cast<size_t>(n));
 }
 
 TObjectReader::TObjectReader(TStream& stream, int64_t offset, int64_t end,
@@ -78,18 +77,25 @@ TObjectReader::~TObjectReader() {
 }
 
 int32_t TPDFAnalyst::ContainerOf(int32_t n) const {
-  if (FModernState == nullptr || n < 0) return -1;
-  const auto& containers = FModernState->containers;
-  return static_cast<size_t>(n) < containers.size() ? containers[static_cast<size_t>(n)] : -1;
+  return n < 0 ? -1 : FTable.StreamOf(static_cast<size_t>(n));
 }
 
 TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
   // Every scan asks here for each object it visits, so a stop is seen even when the work is
   // many visits to bytes already in the window.
   CheckCancel(FCancel);
-  if (!IsObjectInUse(n)) return TObjectReader();
-  if (ContainerOf(n) != -1) return OpenCompressedObject(n);
-  const int64_t offset = FOffsets[static_cast<size_t>(n)];
+  if (!IsValidID(n)) return TObjectReader();
+  const auto k = static_cast<size_t>(n);
+  switch (FTable.Kind(k)) {
+    case TObjectTable::TKind::Unlisted:
+    case TObjectTable::TKind::Free:
+      return TObjectReader();
+    case TObjectTable::TKind::InStream:
+      return OpenCompressedObject(n);
+    case TObjectTable::TKind::InFile:
+      break;
+  }
+  const int64_t offset = FTable.Where(k);
   const int64_t end = ObjectEnd(offset);
   if (FRepaired && end >= FStream->Size() && end - offset <= kMaxCutObjectCopy) {
     return OpenLastObjectOfRepairedFile(offset, end);
@@ -130,8 +136,8 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
     FObjectStarts.clear();
     ReserveLarge(FObjectStarts, static_cast<size_t>(FObjectCount));
     for (int32_t n = 0; n < FObjectCount; ++n) {
-      if (IsObjectInUse(n) && ContainerOf(n) == -1) {
-        FObjectStarts.push_back(FOffsets[static_cast<size_t>(n)]);
+      if (IsValidID(n) && FTable.Kind(static_cast<size_t>(n)) == TObjectTable::TKind::InFile) {
+        FObjectStarts.push_back(FTable.Where(static_cast<size_t>(n)));
       }
     }
     std::sort(FObjectStarts.begin(), FObjectStarts.end());
@@ -157,10 +163,9 @@ std::optional<int64_t> TPDFAnalyst::ObjectEndByPasses(int64_t offset) {
   int64_t from = offset;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     int64_t nearest = INT64_MAX;
-    for (size_t n = 0; n < FOffsets.size(); ++n) {
-      const int64_t start = FOffsets[n];
-      if (start > from && start < nearest && !FFreeObjects[n] &&
-          ContainerOf(static_cast<int32_t>(n)) == -1) {
+    for (size_t n = 0; n < FTable.Size(); ++n) {
+      const int64_t start = FTable.Where(n);
+      if (start > from && start < nearest && FTable.Kind(n) == TObjectTable::TKind::InFile) {
         nearest = start;
       }
     }

@@ -70,8 +70,7 @@ struct TPDFAnalyst::TRepairRoots {
 };
 
 void TPDFAnalyst::ForgetReading() {
-  FOffsets.clear();
-  FFreeObjects.clear();
+  FTable.Reset(0);
   FXrefPositions.Clear();
   FEncrypted = FWebOptimized = FTagged = false;
   FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = -1;
@@ -86,11 +85,12 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& no
   // What the failed reading found is forgotten; the header's version stays.
   ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
-  ReserveLarge(FOffsets, scan.Offsets.size());
-  FOffsets.assign(scan.Offsets.begin(), scan.Offsets.end());
+  FTable.Reset(scan.Offsets.size());
+  for (size_t k = 0; k < scan.Offsets.size(); ++k) {
+    if (scan.Offsets[k] >= 0) FTable.SetInFile(k, scan.Offsets[k]);
+  }
   ForgetObjectPlaces();
-  FFreeObjects.assign(FOffsets.size(), false);
-  FObjectCount = static_cast<int32_t>(FOffsets.size());
+  FObjectCount = static_cast<int32_t>(FTable.Size());
   FRepaired = true;
   FEncrypted = scan.Encrypted;
   TakeRepairedTrailer(scan);
@@ -136,7 +136,6 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan, TRepairRoots&
   // Objects held in the object streams found: a header in the file wins over a copy in a
   // stream, and of two streams that hold one number the later in the file wins, as an
   // incremental update has it. A stream that cannot be read gives nothing.
-  TModernState& modern = *FModernState;
   struct TCandidate {
     int32_t n;
     int32_t s;
@@ -158,14 +157,13 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan, TRepairRoots&
       const auto [n, start] = decoded->places[index];
       if (n == s || n > kMaxObjectNumber) continue;
       const auto k = static_cast<size_t>(n);
-      if (k < FOffsets.size() && FOffsets[k] != -1 && ContainerOf(n) == -1) continue;
-      if (k >= FOffsets.size()) {
-        FOffsets.resize(k + 1, -1);
-        FFreeObjects.resize(k + 1, false);
-        FObjectCount = static_cast<int32_t>(FOffsets.size());
+      // An object written in the file is newer than any copy in a stream.
+      if (k < FTable.Size() && FTable.Kind(k) == TObjectTable::TKind::InFile) continue;
+      if (k >= FTable.Size()) {
+        FTable.Grow(k + 1);
+        FObjectCount = static_cast<int32_t>(FTable.Size());
       }
-      FOffsets[k] = static_cast<int64_t>(index);
-      modern.SetContainer(k, s, FOffsets.size());
+      FTable.SetInStream(k, s, static_cast<int64_t>(index));
       auto kind = kinds.find(start);
       if (kind == kinds.end()) kind = kinds.emplace(start, RootKindAt(*decoded, start)).first;
       if (kind->second != TRootKind::None) {
@@ -176,11 +174,11 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan, TRepairRoots&
   // A candidate counts while its stream's copy is the one that won; of those, the one whose
   // stream stands last in the file (after a catalog written in the file, too) is taken.
   for (const TCandidate& found : candidates) {
-    if (ContainerOf(found.n) != found.s || FOffsets[static_cast<size_t>(found.n)] != found.index) {
+    if (ContainerOf(found.n) != found.s || FTable.Where(static_cast<size_t>(found.n)) != found.index) {
       continue;
     }
     TRepairRoots::TFound& root = found.catalog ? roots.catalog : roots.pagesRoot;
-    const int64_t position = FOffsets[static_cast<size_t>(found.s)];
+    const int64_t position = FTable.Where(static_cast<size_t>(found.s));
     if (position > root.position) root = {found.n, position};
   }
   // The table changed: object ends and values are worked out again.

@@ -87,14 +87,10 @@ int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
 void TPDFAnalyst::SizeObjectTable(int32_t first, int32_t count) {
   const int32_t needed = first + count;
   if (FObjectCount == -1) {
-    ReserveLarge(FOffsets, static_cast<size_t>(needed));
-    FOffsets.assign(static_cast<size_t>(needed), -1);
-    FFreeObjects.assign(static_cast<size_t>(needed), false);
+    FTable.Reset(static_cast<size_t>(needed));
     FObjectCount = needed;
   } else if (needed > FObjectCount) {
-    ReserveLarge(FOffsets, static_cast<size_t>(needed));
-    FOffsets.resize(static_cast<size_t>(needed), -1);
-    FFreeObjects.resize(static_cast<size_t>(needed), false);
+    FTable.Grow(static_cast<size_t>(needed));
     FObjectCount = needed;
   }
 }
@@ -116,15 +112,16 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     }
 
     const size_t k = static_cast<size_t>(first) + static_cast<size_t>(i);
-    if (FOffsets[k] != -1) continue;  // a newer section already listed this object
+    if (FTable.IsListed(k)) continue;  // a newer section already listed this object
     // Ten digits reach beyond 4 GiB: the offset is a 64-bit number.
     const int64_t value = StrToInt64Def(std::string_view(offsetField, sizeof offsetField), -1);
     if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
     // The offsets of a file whose header some bytes precede may count from the header.
-    FOffsets[k] = middle[7] == 'f' || value < 0 ? value : value + FOrigin;
     if (middle[7] == 'f') {
-      FFreeObjects[k] = true;
+      FTable.SetFree(k, value);
       if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));
+    } else {
+      FTable.SetInFile(k, value < 0 ? value : value + FOrigin);
     }
   }
 }

@@ -126,30 +126,23 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
       const uint64_t type = widths[0] == 0 ? 1 : Field(row, widths[0]);
       const uint64_t second = Field(row + widths[0], widths[1]);
       const uint64_t third = Field(row + widths[0] + widths[1], widths[2]);
-      if (FOffsets[k] != -1) {
+      if (FTable.IsListed(k)) {
         // Listed by a newer section; a hybrid stream still fills what its own table marked
         // free, because the table cannot place compressed objects.
-        if (!hybrid || type == 0 || !FFreeObjects[k] ||
+        if (!hybrid || type == 0 || !FTable.IsListedFree(k) ||
             !std::binary_search(freedBySection.begin(), freedBySection.end(),
                                 static_cast<int32_t>(k))) {
           continue;
         }
       }
       if (type == 1 && second <= static_cast<uint64_t>(INT64_MAX - FOrigin)) {
-        FOffsets[k] = static_cast<int64_t>(second) + FOrigin;
-        FFreeObjects[k] = false;
+        FTable.SetInFile(k, static_cast<int64_t>(second) + FOrigin);
       } else if (type == 2 && second <= static_cast<uint64_t>(kMaxObjects) &&
                  third <= static_cast<uint64_t>(kMaxObjects)) {
-        FOffsets[k] = static_cast<int64_t>(third);
-        FFreeObjects[k] = false;
-        modern.SetContainer(k, static_cast<int32_t>(second), FOffsets.size());
+        FTable.SetInStream(k, static_cast<int32_t>(second), static_cast<int64_t>(third));
       } else {
         // Free, or a type no reader knows: the object is null, as a free one is.
-        FOffsets[k] = 0;
-        FFreeObjects[k] = true;
-      }
-      if (!modern.containers.empty() && type != 2 && k < modern.containers.size()) {
-        modern.containers[k] = -1;
+        FTable.SetFree(k, 0);
       }
     }
   }

@@ -40,19 +40,6 @@ struct TDecodedObjectStream {
 };
 
 struct TPDFAnalyst::TModernState {
-  // Per object number: the object stream holding it, -1 for every other object. Empty until
-  // the first compressed entry is met, so classic files pay nothing for it.
-  std::vector<int32_t> containers;
-  // Records that object k is held in object stream s, first growing `containers` to the
-  // object table's `objectCount` entries at once.
-  void SetContainer(size_t k, int32_t s, size_t objectCount) {
-    if (containers.size() < objectCount) {
-      ReserveLarge(containers, objectCount);
-      containers.resize(objectCount, -1);
-    }
-    containers[k] = s;
-  }
-
   // The entries the classic section being read marked free, in the order read: a hybrid
   // file's /XRefStm may fill exactly these (and those no section listed).
   std::vector<int32_t> sectionFreed;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AnalystTestSupport.h"
+#include "pdf/PDFObjectTable.h"
 #include "pdf/PDFRect.h"
 
 namespace folioscope {
@@ -21,6 +22,36 @@ const std::string kBadTrailer = Cp932("trailerが正しくありません。");
 const std::string kBadRoot = Cp932("RootIDの取得に失敗しました。");
 const std::string kBadPrev = Cp932("PrevIDの取得に失敗しました。");
 const std::string kBadInfo = Cp932("InfoIDの取得に失敗しました。");
+
+// Each kind of entry reads back as what was set, also after the table grew beyond the place
+// where its first object in a stream was recorded; Offsets() keeps every entry's number.
+TEST(ObjectTable, EntriesSayWhatTheyAre) {
+  using TKind = TObjectTable::TKind;
+  TObjectTable table;
+  table.Reset(4);
+  table.SetFree(1, 7);
+  table.SetInFile(2, 1234);
+  table.SetInStream(3, 2, 5);
+  table.Grow(6);
+  table.SetInFile(4, -20);  // listed at no place: reads as free, yet listed
+  table.SetInStream(5, 3, 0);
+  table.SetInFile(3, 99);  // a newer entry replaces the place in a stream
+  const TKind kinds[] = {TKind::Unlisted, TKind::Free, TKind::InFile,
+                         TKind::InFile,   TKind::Free, TKind::InStream};
+  const int32_t streams[] = {-1, -1, -1, -1, -1, 3};
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(table.Kind(k), kinds[k]) << k;
+    EXPECT_EQ(table.StreamOf(k), streams[k]) << k;
+    EXPECT_EQ(table.IsInUse(k), kinds[k] == TKind::InFile || kinds[k] == TKind::InStream) << k;
+  }
+  EXPECT_TRUE(table.IsListed(4));
+  EXPECT_TRUE(table.IsListedFree(1));
+  EXPECT_FALSE(table.IsListedFree(4));
+  EXPECT_EQ(table.Offsets(), (std::vector<int64_t>{-1, 7, 1234, 99, -20, 0}));
+  table.Reset(2);
+  EXPECT_EQ(table.StreamOf(1), -1);
+  EXPECT_EQ(table.Kind(1), TKind::Unlisted);
+}
 
 void AddOnePage(PdfBuilder& pdf, std::string_view box = "[0 0 612 792]") {
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
