@@ -165,27 +165,8 @@ TEST_F(GuiProgram, ClosingTheMainWindowEndsTheProgramWhileTheDialogIsOpen) {
   EXPECT_TRUE(Contains(outcome.err, "live blocks at exit: 0\n")) << outcome.err;
 }
 
-// A folder of `count` PDF files slow enough to read (links to one file of 20,000
-// cross-reference sections) that a run over them is still going when a step stops it.
 std::filesystem::path SlowFiles(const TempDir& dir, int count) {
-  const std::filesystem::path folder = dir.Path() / "slow";
-  std::filesystem::create_directories(folder);
-  PdfBuilder pdf("1.4");
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
-  int64_t prev = pdf.Xref("/Size 4 /Root 1 0 R");
-  pdf.End(prev);
-  for (int i = 0; i < 20000; ++i) {
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    prev = pdf.Xref("/Size 4 /Root 1 0 R /Prev " + std::to_string(prev));
-    pdf.End(prev);
-  }
-  const auto first = pdf.WriteTo(folder / "slow1000.pdf");
-  for (int i = 1; i < count; ++i) {
-    std::filesystem::create_hard_link(first, folder / ("slow" + std::to_string(1000 + i) + ".pdf"));
-  }
-  return folder;
+  return test::WriteSlowPdfFiles(dir.Path() / "slow", count);
 }
 
 // The main window closed while a batch run goes on (the dialog left open): the run stops as

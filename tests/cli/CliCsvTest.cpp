@@ -93,22 +93,8 @@ TEST_F(CliCsv, UnwritableOutputIsAFailureAndWritesNoLog) {
 TEST(CliCsvOnTerminal, CtrlCStopsTheRunAndWritesWhatWasGathered) {
   TempDir input;
   TempDir output;
-  PdfBuilder pdf("1.4");
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
-  int64_t prev = pdf.Xref("/Size 4 /Root 1 0 R");
-  pdf.End(prev);
-  for (int i = 0; i < 20000; ++i) {
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    prev = pdf.Xref("/Size 4 /Root 1 0 R /Prev " + std::to_string(prev));
-    pdf.End(prev);
-  }
-  const auto slow = pdf.WriteTo(input / "slow000.pdf");
   constexpr int kFiles = 100;
-  for (int i = 1; i < kFiles; ++i) {
-    std::filesystem::create_hard_link(slow, input / ("slow" + std::to_string(100 + i) + ".pdf"));
-  }
+  test::WriteSlowPdfFiles(input.Path(), kFiles);
   const std::string csv = (output / "out.csv").string();
 
   const CliResult result =

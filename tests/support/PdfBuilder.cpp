@@ -342,4 +342,24 @@ std::filesystem::path TempDir::Write(std::string_view name, std::string_view byt
   return path;
 }
 
+std::filesystem::path WriteSlowPdfFiles(const std::filesystem::path& folder, int count) {
+  std::filesystem::create_directories(folder);
+  PdfBuilder pdf("1.4");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  int64_t prev = pdf.Xref("/Size 4 /Root 1 0 R");
+  pdf.End(prev);
+  for (int i = 0; i < 20000; ++i) {
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    prev = pdf.Xref("/Size 4 /Root 1 0 R /Prev " + std::to_string(prev));
+    pdf.End(prev);
+  }
+  const std::filesystem::path first = pdf.WriteTo(folder / "slow1000.pdf");
+  for (int i = 1; i < count; ++i) {
+    std::filesystem::create_hard_link(first, folder / ("slow" + std::to_string(1000 + i) + ".pdf"));
+  }
+  return folder;
+}
+
 }  // namespace folioscope::test

@@ -123,6 +123,11 @@ std::string PngPredict(std::string_view data, int columns, int tag);
 std::string SimplePdfWithStreams(std::string_view version = "1.5", std::string_view catalogExtra = "",
                                  std::string_view trailerExtra = "");
 
+// `count` PDF files in `folder` (created when missing), named slow1000.pdf, slow1001.pdf and on:
+// hard links to one sound one-page file of 20,000 cross-reference sections, slow enough to read
+// that a run over them is still going when a test stops it. Returns `folder`.
+std::filesystem::path WriteSlowPdfFiles(const std::filesystem::path& folder, int count);
+
 // A fresh empty folder under the system's temporary folder, removed with its contents when the
 // object is destroyed.
 class TempDir {
