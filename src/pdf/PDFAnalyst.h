@@ -247,6 +247,8 @@ class TPDFAnalyst : public TPersistent {
   std::optional<std::string> ReadMetadataStream(size_t maxSize);
 
  private:
+  // ReadMetadataStream's reading, each time it is called.
+  std::optional<std::string> DecodeMetadataStream(size_t maxSize);
   void Analyze();
   // The modern reading after the header: the document as ReadDocument reads it (with the
   // offsets counted from the file's start, then from a late header), repaired when that fails.

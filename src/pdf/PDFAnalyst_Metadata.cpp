@@ -45,6 +45,17 @@ std::string TakeCryptFilter(TDirectValue& filter, TDirectValue& parms) {
 }  // namespace
 
 std::optional<std::string> TPDFAnalyst::ReadMetadataStream(size_t maxSize) {
+  TModernState& modern = *FModernState;
+  if (!modern.metadataRead || modern.metadataMaxSize != maxSize) {
+    // A stop or a lack of memory leaves nothing kept.
+    modern.metadata = DecodeMetadataStream(maxSize);
+    modern.metadataMaxSize = maxSize;
+    modern.metadataRead = true;
+  }
+  return modern.metadata;
+}
+
+std::optional<std::string> TPDFAnalyst::DecodeMetadataStream(size_t maxSize) {
   const int32_t n = FMetadataID;
   // A stream is never held in an object stream: such an entry names no metadata stream.
   if (!FModern || FStream == nullptr || !IsObjectInUse(n) || ContainerOf(n) != -1) {

@@ -73,6 +73,11 @@ struct TPDFAnalyst::TModernState {
   TStandardDecryptor decryptor;
   // The dictionary leaves the metadata stream unencrypted (/EncryptMetadata false, V 4 and 5).
   bool metadataInClear = false;
+  // The metadata stream's data as read for `metadataMaxSize`, once per analysis: the record
+  // and the JSON report of one file both ask for it.
+  bool metadataRead = false;
+  size_t metadataMaxSize = 0;
+  std::optional<std::string> metadata;
 
   // Decoded object streams, the most recently used first; at most kKeptStreams of them and,
   // beyond the newest, at most kKeptBytes of data together.
