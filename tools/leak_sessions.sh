@@ -72,9 +72,19 @@ QT_QPA_PLATFORM=offscreen run_many offscreen "$offscreen_runs" || result=1
 
 if [ "$xvfb_runs" -gt 0 ]; then
   if command -v Xvfb > /dev/null; then
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+    # -noreset: otherwise the server resets whenever a session's program leaves, and the next
+    # one, connecting meanwhile, is refused. -displayfd: the display's number is written once
+    # the server takes connections, so nothing waits a guessed time.
+    ready="$work/display"
+    Xvfb "$display" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3> "$ready" \
+      > /dev/null 2>&1 &
     xvfb_pid=$!
-    sleep 1
+    for _ in $(seq 300); do
+      [ -s "$ready" ] && break
+      kill -0 "$xvfb_pid" 2> /dev/null || break
+      sleep 0.1
+    done
+    [ -s "$ready" ] || { echo "Xvfb did not start on $display" >&2; exit 1; }
     (unset QT_QPA_PLATFORM WAYLAND_DISPLAY; DISPLAY="$display" run_many "xvfb $display" "$xvfb_runs") ||
       result=1
   else
