@@ -193,7 +193,9 @@ size_t TPDFAnalyst::InflateAllowance(size_t streamLimit) const {
 
 bool TPDFAnalyst::OpenDecryptor() {
   TModernState& modern = *FModernState;
-  if (modern.decryptorTried) return modern.decryptor.IsOpen();
+  // The first answer holds for the whole analysis (a file whose streams are clear has no open
+  // decryptor, yet its streams are readable every time).
+  if (modern.decryptorTried) return modern.streamsReadable;
   modern.decryptorTried = true;
   // The dictionary is written in the trailer, or as an object in the file (never compressed,
   // nor encrypted).
@@ -220,8 +222,9 @@ bool TPDFAnalyst::OpenDecryptor() {
   if (!ReadEncryptDictionary(dict, values)) return false;
   modern.metadataInClear = values.V >= 4 && !values.EncryptMetadata;
   // Streams left unencrypted need no key: such files restrict only strings or attachments.
-  return modern.decryptor.Open(values, modern.firstId) ||
-         TStandardDecryptor::StreamsAreClear(values);
+  modern.streamsReadable = modern.decryptor.Open(values, modern.firstId) ||
+                           TStandardDecryptor::StreamsAreClear(values);
+  return modern.streamsReadable;
 }
 
 bool TPDFAnalyst::IsInLockedObjectStream(int32_t n) {

@@ -3,7 +3,6 @@
 // starts again from them.
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -117,18 +116,15 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& no
 }
 
 void TPDFAnalyst::TakeRepairedTrailer(const TRepairScan& scan) {
-  // The trailer's /Encrypt and /ID, for the decryption of object streams.
+  // The trailer's /Encrypt and /ID, for the decryption of object streams. Of a cross-reference
+  // stream only the dictionary is read: the file's end may have cut its data.
   if (!scan.Encrypted || scan.TrailerPosition < 0) return;
+  FStream->SetPosition(scan.TrailerPosition);
+  int64_t number = 0;
+  int64_t generation = 0;
+  if (scan.TrailerStreamID != -1 && !ReadIndirectHeader(*FStream, number, generation)) return;
   TDirectValue trailer;
-  if (scan.TrailerStreamID != -1) {
-    TStreamObject object;
-    const auto noLength = [](const TDirectValue&) -> std::optional<int64_t> { return std::nullopt; };
-    if (!ReadStreamObject(*FStream, scan.TrailerPosition, noLength, object)) return;
-    trailer = std::move(object.Dictionary);
-  } else {
-    FStream->SetPosition(scan.TrailerPosition);
-    if (!ReadDirectValue(*FStream, trailer)) return;
-  }
+  if (!ReadDirectValue(*FStream, trailer)) return;
   FModernState->TakeEncryption(trailer);
 }
 

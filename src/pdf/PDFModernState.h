@@ -68,9 +68,11 @@ struct TPDFAnalyst::TModernState {
       firstId = id->Items[0].Text;
     }
   }
-  // Whether the decryptor was set up yet, and whether it opened with the empty password.
+  // Whether the decryptor was set up yet, whether it opened with the empty password, and
+  // whether streams can be read (it opened, or streams are not encrypted).
   bool decryptorTried = false;
   TStandardDecryptor decryptor;
+  bool streamsReadable = false;
   // The dictionary leaves the metadata stream unencrypted (/EncryptMetadata false, V 4 and 5).
   bool metadataInClear = false;
   // The metadata stream's data as read for `metadataMaxSize`, once per analysis: the record

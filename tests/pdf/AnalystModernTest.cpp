@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AnalystTestSupport.h"
@@ -341,6 +343,53 @@ TEST(AnalystModern, StreamsLeftUnencryptedAreReadWhateverThePassword) {
     EXPECT_TRUE(analyst.Encrypted());
     EXPECT_FALSE(analyst.Repaired());
     EXPECT_EQ(analyst.PageCount(), clear ? 1 : -1);
+  }
+}
+
+TEST(AnalystModern, StreamsLeftUnencryptedAreReadFromEveryObjectStreamAlsoWhenRepaired) {
+  // The catalog in one object stream, the page tree in another; the encryption dictionary, in
+  // the cross-reference stream's dictionary, leaves streams clear under a user password this
+  // reading does not have. Every stream is read, in the sound file and in its damaged copies,
+  // also when the file's end cut the cross-reference stream's data, which holds /Encrypt.
+  // Encrypted streams stay locked: the sound file's page count is unknown, and no catalog is
+  // found in its damaged copies.
+  const std::string junk = "<" + std::string(96, 'A') + ">";
+  AnalystFiles files;
+  for (const char* streamFilter : {"/Identity", "/StdCF"}) {
+    const bool clear = std::string_view(streamFilter) == "/Identity";
+    PdfBuilder pdf("1.7");
+    pdf.Compressed(1, kCatalog, 4);
+    pdf.ObjectStream(4);
+    pdf.Compressed(2, kPages, 5);
+    pdf.Compressed(3, Page(595), 5);
+    pdf.ObjectStream(5);
+    const int64_t xref = pdf.XrefStream(
+        6, "/Size 7 /Root 1 0 R /Encrypt << /Filter /Standard /V 5 /R 6 /Length 256 /P -4 /O " + junk +
+               " /U " + junk + " /OE " + junk + " /UE " + junk + " /StmF " + streamFilter +
+               " /StrF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> >> /ID [<00> <00>]");
+    pdf.End(xref);
+    const std::string sound = pdf.Bytes();
+    std::string startxrefDestroyed = sound;
+    startxrefDestroyed.replace(sound.rfind(std::to_string(xref)), std::to_string(xref).size(),
+                               std::string(std::to_string(xref).size(), 'x'));
+    const std::string xrefDataCut = sound.substr(0, sound.find("stream\n", static_cast<size_t>(xref)) + 9);
+    for (const auto& [name, bytes] : {std::pair<const char*, const std::string&>{"sound", sound},
+                                      {"startxref destroyed", startxrefDestroyed},
+                                      {"cross-reference data cut", xrefDataCut}}) {
+      SCOPED_TRACE(std::string(streamFilter) + ", " + name);
+      TPDFAnalyst analyst;
+      analyst.SetModern(true);
+      if (!clear && bytes != sound) {
+        EXPECT_EQ(files.LoadError(analyst, bytes), kBroken);
+        continue;
+      }
+      files.Load(analyst, bytes);
+      EXPECT_TRUE(analyst.Encrypted());
+      EXPECT_EQ(analyst.Repaired(), bytes != sound);
+      EXPECT_EQ(analyst.RootID(), 1);
+      EXPECT_EQ(analyst.PageCount(), clear ? 1 : -1);
+      EXPECT_EQ(RectWidth(analyst.MediaBox()), clear ? 595 : 0);
+    }
   }
 }
 
