@@ -137,6 +137,12 @@ void TPDFAnalyst::ReadFirstPage() {
   FFirstPageID = -1;
   WalkPageTree(FFirstPagesID);
   if (FFirstPageID != -1) ParseRect(FindMediaBox(FFirstPageID), FMediaBox);
+  // Modern reading: a catalog whose /Pages names a page leaf itself (writers of one-page files
+  // have done so) has that one page, though the leaf gives no /Count. A page-tree root that
+  // is a node is never its own first page, so no other file's count changes.
+  if (FModern && FPageCount == -1 && FFirstPageID != -1 && FFirstPageID == FFirstPagesID) {
+    FPageCount = 1;
+  }
 }
 
 void TPDFAnalyst::WalkPageTree(int32_t n) {

@@ -1,5 +1,6 @@
 // What the modern reading takes from a file beyond the header and the first trailer's
-// references: the catalog's /Version when it is newer than the header.
+// references: the catalog's /Version when it is newer than the header, and the one page of a
+// catalog whose /Pages names a page leaf.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@ namespace folioscope {
 namespace {
 
 using test::AnalystFiles;
+using test::PdfBuilder;
 using test::SimplePdf;
 
 struct VersionCase {
@@ -55,6 +57,42 @@ TEST(AnalystModernValues, TheCatalogsVersionWhenNewerThanTheHeader) {
     files.Load(classic, bytes);
     EXPECT_EQ(classic.Version(), c.header);
     EXPECT_EQ(classic.CatalogVersion(), "");
+  }
+}
+
+struct PagesRootCase {
+  const char* name;
+  std::string pagesRoot;  // object 2, which the catalog's /Pages names
+  int32_t modernCount;
+  int32_t classicCount;
+};
+
+TEST(AnalystModernValues, ACatalogWhosePagesNamesAPageLeafHasThatOnePage) {
+  // Object 3 is a page of the usual tree; object 2 is what the catalog names as the root.
+  const PagesRootCase cases[] = {
+      {"a page leaf without /Count", "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 300 400] >>", 1, -1},
+      {"a page leaf that says its /Count", "<< /Type /Page /MediaBox [0 0 300 400] /Count 7 >>", 7, 7},
+      {"a node without /Count", "<< /Type /Pages /Kids [3 0 R] >>", -1, -1},
+      {"a node with /Count", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", 1, 1},
+  };
+  AnalystFiles files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, c.pagesRoot);
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    pdf.Object(4, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>");
+    pdf.Finish("/Size 5 /Root 1 0 R");
+    for (const bool modern : {true, false}) {
+      TPDFAnalyst analyst;
+      analyst.SetModern(modern);
+      files.Load(analyst, pdf.Bytes());
+      EXPECT_EQ(analyst.PageCount(), modern ? c.modernCount : c.classicCount) << modern;
+      // The first page is the leaf itself, or the node's kid, in both readings.
+      const bool leaf = c.pagesRoot.find("/Page ") != std::string::npos;
+      EXPECT_EQ(analyst.FirstPageID(), leaf ? 2 : 3) << modern;
+    }
   }
 }
 
