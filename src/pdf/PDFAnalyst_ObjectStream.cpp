@@ -35,10 +35,18 @@ constexpr uint64_t kMaxFlateRatio = 1032;
 
 [[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
 
+// Raw data of a stream cut by the file's end beyond this is not read: no object stream whose
+// data is whole comes near it (its data inflates to kMaxObjectStreamSize at most).
+constexpr int64_t kMaxCutObjectStreamData = int64_t{2} * kMaxObjectStreamSize;
+
 // The object numbers and offsets at the head of a decoded object stream: /N pairs of integers
-// before /First. Raises "ストリームが不正です。" when they are not there.
-void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t first) {
-  if (first > static_cast<int64_t>(decoded.data.size())) FailStream();
+// before /First. Raises "ストリームが不正です。" when they are not there. Data cut short by the
+// file's end (`cut`) holds the objects whose bytes it holds whole: those that end where the
+// next one the head names begins, within the data; every other place is kept with the number
+// kCutPlace, so the indexes of the others stay as the head gives them.
+void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t first, bool cut) {
+  const auto size = static_cast<int64_t>(decoded.data.size());
+  if (first > size) FailStream();
   // Each pair takes four bytes at least: a count beyond that is not believed.
   if (count > first / 4 + 1) FailStream();
   TMemoryStream head(std::string_view(decoded.data.data(), static_cast<size_t>(first)));
@@ -49,7 +57,7 @@ void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t 
     if (!ReadDirectValue(head, number, 1) || !ReadDirectValue(head, offset, 1) ||
         !number.Is(TDirectType::Integer) || !offset.Is(TDirectType::Integer) ||
         number.Integer < 0 || number.Integer > INT32_MAX || offset.Integer < 0 ||
-        offset.Integer > static_cast<int64_t>(decoded.data.size()) - first) {
+        (!cut && offset.Integer > size - first) || offset.Integer > INT64_MAX - first) {
       FailStream();
     }
     decoded.places.emplace_back(static_cast<int32_t>(number.Integer), first + offset.Integer);
@@ -57,6 +65,14 @@ void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t 
   decoded.starts.reserve(decoded.places.size());
   for (const auto& place : decoded.places) decoded.starts.push_back(place.second);
   std::sort(decoded.starts.begin(), decoded.starts.end());
+  if (!cut) return;
+  for (auto& place : decoded.places) {
+    const auto next = std::upper_bound(decoded.starts.begin(), decoded.starts.end(), place.second);
+    if (next == decoded.starts.end() || *next > size) place.first = TDecodedObjectStream::kCutPlace;
+  }
+  // The starts beyond the data end no object that is kept.
+  decoded.starts.erase(std::upper_bound(decoded.starts.begin(), decoded.starts.end(), size),
+                       decoded.starts.end());
 }
 
 }  // namespace
@@ -133,10 +149,15 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
     ~TDone() { modern.decoding.erase(s); }
   } done{modern, s};
 
+  // In a repaired file, the last object may be an object stream the file's end cut short: its
+  // data runs to the end, and the objects it holds whole are read (as a reader that inflates
+  // what it has would show them).
+  const int64_t offset = FTable.Where(static_cast<size_t>(s));
+  const bool mayBeCut = FRepaired && offset == modern.lastHeaderOffset;
   TStreamObject object;
-  if (!ReadStreamObject(*FStream, FTable.Where(static_cast<size_t>(s)),
+  if (!ReadStreamObject(*FStream, offset,
                         [this](const TDirectValue& length) { return ResolveStreamLength(length); },
-                        object)) {
+                        object, mayBeCut ? kMaxCutObjectStreamData : INT64_MAX, mayBeCut)) {
     FailStream();
   }
   if (object.Number != s) throw Exception(Utf8ToCp932(kBadObjectID));
@@ -153,21 +174,25 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
   if (FEncrypted) {
     if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStreamMessage));
     if (modern.decryptor.IsOpen()) {
-      object.Raw = modern.decryptor.DecryptStream(object.Raw, s,
-                                                  static_cast<int32_t>(object.Generation));
+      const auto generation = static_cast<int32_t>(object.Generation);
+      object.Raw = object.Cut ? modern.decryptor.DecryptCutStream(object.Raw, s, generation)
+                              : modern.decryptor.DecryptStream(object.Raw, s, generation);
     }
   }
   auto decoded = std::make_shared<TDecodedObjectStream>();
   const size_t limit = InflateAllowance(kMaxObjectStreamSize);
+  bool cut = false;
   try {
-    decoded->data = DecodeStreamData(
-        object.Raw, ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms")), limit);
+    const auto filters = ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms"));
+    decoded->data = object.Cut ? DecodeStreamDataUpToCut(object.Raw, filters, limit, cut)
+                               : DecodeStreamData(object.Raw, filters, limit);
   } catch (const Exception&) {
     CountInflated(static_cast<size_t>(std::min<uint64_t>(limit, object.Raw.size() * kMaxFlateRatio)));
     throw;
   }
   CountInflated(decoded->data.size());
-  ReadObjectStreamHead(*decoded, count, first);
+  // Data without a filter that the file's end cut is cut all the same.
+  ReadObjectStreamHead(*decoded, count, first, object.Cut && (cut || dict.Find("/Filter") == nullptr));
   return decoded;
 }
 

@@ -87,6 +87,7 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& no
   FTable.Reset(scan.Offsets.size());
   for (size_t k = 0; k < scan.Offsets.size(); ++k) {
     if (scan.Offsets[k] >= 0) FTable.SetInFile(k, scan.Offsets[k]);
+    FModernState->lastHeaderOffset = std::max(FModernState->lastHeaderOffset, scan.Offsets[k]);
   }
   ForgetObjectPlaces();
   FObjectCount = static_cast<int32_t>(FTable.Size());
@@ -151,7 +152,7 @@ void TPDFAnalyst::AddObjectStreamContents(const TRepairScan& scan, TRepairRoots&
     std::unordered_map<int64_t, TRootKind> kinds;
     for (size_t index = 0; index < decoded->places.size(); ++index) {
       const auto [n, start] = decoded->places[index];
-      if (n == s || n > kMaxObjectNumber) continue;
+      if (n == s || n == TDecodedObjectStream::kCutPlace || n > kMaxObjectNumber) continue;
       const auto k = static_cast<size_t>(n);
       // An object written in the file is newer than any copy in a stream.
       if (k < FTable.Size() && FTable.Kind(k) == TObjectTable::TKind::InFile) continue;

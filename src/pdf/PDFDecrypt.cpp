@@ -364,6 +364,12 @@ std::string TStandardDecryptor::DecryptStream(std::string_view data, int32_t num
   return Decrypt(cipher_, data, number, generation);
 }
 
+std::string TStandardDecryptor::DecryptCutStream(std::string_view data, int32_t number,
+                                                 int32_t generation) const {
+  if (!open_) FailStream();
+  return Decrypt(cipher_, data, number, generation, true);
+}
+
 std::string TStandardDecryptor::DecryptString(std::string_view data, int32_t number,
                                               int32_t generation) const {
   if (!StringsOpen()) FailStream();
@@ -371,12 +377,19 @@ std::string TStandardDecryptor::DecryptString(std::string_view data, int32_t num
 }
 
 std::string TStandardDecryptor::Decrypt(TCipher cipher, std::string_view data, int32_t number,
-                                        int32_t generation) const {
+                                        int32_t generation, bool cut) const {
   switch (cipher) {
     case TCipher::None: return std::string(data);
     case TCipher::RC4: return Rc4(ObjectKey(cipher, number, generation), data);
     case TCipher::AES128:
     case TCipher::AES256: break;
+  }
+  if (cut) {
+    if (data.size() < 16) return {};
+    data = data.substr(0, data.size() - data.size() % 16);
+    if (data.size() == 16) return {};
+    const EVP_CIPHER* aes = cipher == TCipher::AES128 ? Crypto().aes128Cbc() : Crypto().aes256Cbc();
+    return AesCbc(aes, false, ObjectKey(cipher, number, generation), data.substr(0, 16), data.substr(16));
   }
   if (data.size() < 16 || data.size() % 16 != 0) FailStream();
   if (data.size() == 16) return {};  // an initialization vector alone: no data at all

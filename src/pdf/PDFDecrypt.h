@@ -71,6 +71,10 @@ class TStandardDecryptor {
   // PKCS#5 padding; anything else raises Exception "ストリームが不正です。". Raises
   // the same when the decryptor is not open.
   std::string DecryptStream(std::string_view data, int32_t number, int32_t generation) const;
+  // DecryptStream for the data of a stream that the file's end cut short: AES data gives the
+  // blocks it holds whole after its initialization vector, with no padding to remove (that
+  // was in the bytes lost); the other ciphers as DecryptStream.
+  std::string DecryptCutStream(std::string_view data, int32_t number, int32_t generation) const;
   // The bytes of one string of object `number`, generation `generation`, decrypted with the
   // string cipher, under the same rules as DecryptStream. Raises the same also when
   // StringsOpen is false.
@@ -78,8 +82,8 @@ class TStandardDecryptor {
 
  private:
   std::string ObjectKey(TCipher cipher, int32_t number, int32_t generation) const;
-  std::string Decrypt(TCipher cipher, std::string_view data, int32_t number,
-                      int32_t generation) const;
+  std::string Decrypt(TCipher cipher, std::string_view data, int32_t number, int32_t generation,
+                      bool cut = false) const;
 
   bool open_ = false;
   TCipher cipher_ = TCipher::None;

@@ -33,6 +33,9 @@ class EObjectLocked : public Exception {
 // One object stream, decoded: its data and, in the stream's order, the object number and the
 // offset of each object it holds (from the data's first byte, /First added).
 struct TDecodedObjectStream {
+  // The number of a place whose object the file's end cut (the stream's data was cut short):
+  // no object is read there.
+  static constexpr int32_t kCutPlace = -1;
   std::string data;
   std::vector<std::pair<int32_t, int64_t>> places;
   // The offsets of `places`, sorted: where each object's bytes end.
@@ -93,6 +96,9 @@ struct TPDFAnalyst::TModernState {
   // instead of recursing.
   std::unordered_set<int32_t> decoding;
 
+  // A repaired file: where the last object header the scan found begins (-1 when none); the
+  // file's end may have cut that object short.
+  int64_t lastHeaderOffset = -1;
   // A repaired file's last object, copied with an "endobj" after it, and where it begins.
   std::shared_ptr<TMemoryStream> lastObject;
   int64_t lastObjectOffset = -1;

@@ -235,7 +235,12 @@ std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
   return filters;
 }
 
-std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSize) {
+namespace {
+
+// FlateDecode; with `cut`, data that ends before zlib's end marker gives what inflated up to
+// its end, and *cut says whether it did.
+std::string Inflate(std::string_view data, size_t maxSize, size_t expectedSize, bool* cut) {
+  if (cut != nullptr) *cut = false;
   TInflater inflater;
   z_stream& z = *inflater;
   std::string out;
@@ -272,33 +277,29 @@ std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSi
     if (status == Z_STREAM_END) break;
     // Z_BUF_ERROR with input still to come only means zlib wants more room or bytes.
     const bool stalled = status == Z_BUF_ERROR && z.avail_in == 0 && left == 0;
+    if (stalled && cut != nullptr) {
+      *cut = true;
+      break;
+    }
     if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(kBadStreamMessage);
   }
   return out;
 }
 
-void UndoPredictor(std::string& data, const TDecodeParms& parms) {
+// The rows of `parms`'s predictor that `data` holds whole; the bytes of a row the cut left
+// short are dropped.
+void KeepWholeRows(std::string& data, const TDecodeParms& parms) {
   if (parms.Predictor == 1) return;
   if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStreamMessage);
   const TRowShape shape = ShapeOf(parms);
-  if (parms.Predictor == 2) UndoTiff(data, parms, shape);
-  else UndoPng(data, shape);
+  const size_t stride = parms.Predictor == 2 ? shape.RowBytes : shape.RowBytes + 1;
+  if (stride != 0) data.resize(data.size() - data.size() % stride);
 }
 
-size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms) {
-  if (!IsPng(parms.Predictor)) return maxSize;
-  TRowShape shape;
-  try {
-    shape = ShapeOf(parms);
-  } catch (const Exception&) {
-    return maxSize;  // UndoPredictor refuses these parameters anyway
-  }
-  const size_t rows = maxSize / shape.RowBytes + (maxSize % shape.RowBytes != 0 ? 1 : 0);
-  return SaturatingAdd(maxSize, rows);
-}
-
-std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
-                             size_t maxSize, size_t expectedSize) {
+// DecodeStreamData, and with `cut` DecodeStreamDataUpToCut.
+std::string Decode(std::string_view raw, const std::vector<TStreamFilter>& filters, size_t maxSize,
+                   size_t expectedSize, bool* cut) {
+  if (cut != nullptr) *cut = false;
   for (const TStreamFilter& f : filters) {
     if (f.Name != kFlateDecode && f.Name != kFlateShort) FailNotDecoded(kUnsupportedFilter);
   }
@@ -320,11 +321,54 @@ std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilt
     // Only the last stage's size follows from the expected one.
     const size_t expected =
         i + 1 == filters.size() && expectedSize != 0 ? EncodedSizeLimit(expectedSize, filters[i].Parms) : 0;
-    data = FlateDecode(i == 0 ? raw : std::string_view(data), limits[i], expected);
+    // Data cut at one stage leaves every later stage's input cut too.
+    bool stageCut = false;
+    data = Inflate(i == 0 ? raw : std::string_view(data), limits[i], expected,
+                   cut != nullptr ? &stageCut : nullptr);
+    if (stageCut) {
+      *cut = true;
+      KeepWholeRows(data, filters[i].Parms);
+    }
     UndoPredictor(data, filters[i].Parms);
   }
   if (data.size() > maxSize) FailNotDecoded(kTooLarge);
   return data;
+}
+
+}  // namespace
+
+void UndoPredictor(std::string& data, const TDecodeParms& parms) {
+  if (parms.Predictor == 1) return;
+  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStreamMessage);
+  const TRowShape shape = ShapeOf(parms);
+  if (parms.Predictor == 2) UndoTiff(data, parms, shape);
+  else UndoPng(data, shape);
+}
+
+size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms) {
+  if (!IsPng(parms.Predictor)) return maxSize;
+  TRowShape shape;
+  try {
+    shape = ShapeOf(parms);
+  } catch (const Exception&) {
+    return maxSize;  // UndoPredictor refuses these parameters anyway
+  }
+  const size_t rows = maxSize / shape.RowBytes + (maxSize % shape.RowBytes != 0 ? 1 : 0);
+  return SaturatingAdd(maxSize, rows);
+}
+
+std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSize) {
+  return Inflate(data, maxSize, expectedSize, nullptr);
+}
+
+std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
+                             size_t maxSize, size_t expectedSize) {
+  return Decode(raw, filters, maxSize, expectedSize, nullptr);
+}
+
+std::string DecodeStreamDataUpToCut(std::string_view raw, const std::vector<TStreamFilter>& filters,
+                                    size_t maxSize, bool& cut) {
+  return Decode(raw, filters, maxSize, 0, &cut);
 }
 
 }  // namespace folioscope

@@ -68,4 +68,11 @@ size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms);
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
                              size_t maxSize, size_t expectedSize = 0);
 
+// DecodeStreamData for the data of a stream that the file's end may have cut short (the file
+// ends before its "endstream"): Flate data that ends before zlib's end marker gives what it
+// inflates to up to there, in whole predictor rows, and `cut` is set; whole data decodes as
+// DecodeStreamData decodes it, `cut` cleared. Corrupt data and the limit raise all the same.
+std::string DecodeStreamDataUpToCut(std::string_view raw, const std::vector<TStreamFilter>& filters,
+                                    size_t maxSize, bool& cut);
+
 }  // namespace folioscope

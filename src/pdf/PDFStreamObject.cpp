@@ -100,7 +100,7 @@ bool ReadIndirectHeader(TStream& stream, int64_t& number, int64_t& generation) {
 }
 
 bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& resolveLength,
-                      TStreamObject& object, int64_t maxSize) {
+                      TStreamObject& object, int64_t maxSize, bool mayRunToEnd) {
   TStateGuard guard(stream);
   if (offset < 0 || offset >= stream.Size()) return false;
   stream.SetPosition(offset);
@@ -129,15 +129,21 @@ bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& re
   } else {
     stream.SetPosition(start);
     end = FindEndstream(stream);
-    if (end < 0) return false;
-    // The line end before "endstream" belongs to neither the data nor the keyword's line.
-    stream.SetPosition(std::max(start, end - 2));
-    char tail[2] = {0, 0};
-    const size_t got = stream.Read(tail, static_cast<size_t>(end - stream.Position()));
-    if (got == 2 && tail[0] == '\r' && tail[1] == '\n') {
-      end -= 2;
-    } else if (got >= 1 && (tail[got - 1] == '\n' || tail[got - 1] == '\r')) {
-      end -= 1;
+    if (end < 0) {
+      if (!mayRunToEnd) return false;
+      // Cut short: every byte up to the file's end may be data.
+      object.Cut = true;
+      end = stream.Size();
+    } else {
+      // The line end before "endstream" belongs to neither the data nor the keyword's line.
+      stream.SetPosition(std::max(start, end - 2));
+      char tail[2] = {0, 0};
+      const size_t got = stream.Read(tail, static_cast<size_t>(end - stream.Position()));
+      if (got == 2 && tail[0] == '\r' && tail[1] == '\n') {
+        end -= 2;
+      } else if (got >= 1 && (tail[got - 1] == '\n' || tail[got - 1] == '\r')) {
+        end -= 1;
+      }
     }
   }
   if (end - start > maxSize) return false;

@@ -24,6 +24,7 @@ struct TStreamObject {
   int64_t Generation = 0;
   TDirectValue Dictionary;
   std::string Raw;  // the data between "stream" and "endstream", not decoded
+  bool Cut = false;  // no "endstream" ended the data: Raw runs to the file's end (see below)
 };
 
 // Says how many bytes of data the dictionary's /Length value gives (the value as read, a
@@ -35,9 +36,11 @@ using TLengthResolver = std::function<std::optional<int64_t>(const TDirectValue&
 // them; otherwise, as when /Length is missing or cannot be resolved, it runs to the next
 // "endstream" (one line end before it not counted). False when the header, the dictionary or
 // the keyword "stream" is not there, no "endstream" ends the data, or the data is longer than
-// `maxSize` bytes (nothing of it is then read into memory). The stream's position and limit
-// are restored. Raises only what the resolver raises, and EReadError/ECancelled of the stream.
+// `maxSize` bytes (nothing of it is then read into memory). With `mayRunToEnd` (the object is
+// the last of a file that may have been cut short), data that no "endstream" ends runs to the
+// file's end, and Cut is set. The stream's position and limit are restored. Raises only what
+// the resolver raises, and EReadError/ECancelled of the stream.
 bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& resolveLength,
-                      TStreamObject& object, int64_t maxSize = INT64_MAX);
+                      TStreamObject& object, int64_t maxSize = INT64_MAX, bool mayRunToEnd = false);
 
 }  // namespace folioscope

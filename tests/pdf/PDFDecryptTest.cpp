@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -273,6 +274,34 @@ TEST(Decrypt, MalformedAesDataAndAClosedDecryptorRaise) {
     EXPECT_EQ(message(decryptor, changed, aes.StreamNumber), bad) << file;
     EXPECT_NE(message(decryptor, aes.StreamData, aes.StreamNumber), bad) << file;
   }
+}
+
+TEST(Decrypt, DataCutShortGivesTheBlocksItHoldsWhole) {
+  // The object stream's data cut at every length: what decrypts is a start of the whole
+  // plain data (its padding not removed), and inflates to a start of the decoded stream.
+  for (const char* file : {"encrypted-empty-user-aes128-r4.pdf", "encrypted-empty-user-aes256-r6.pdf",
+                           "encrypted-empty-user-rc4-128-r3.pdf"}) {
+    SCOPED_TRACE(file);
+    const TEncryptedFile encrypted = Load(file);
+    TStandardDecryptor decryptor;
+    ASSERT_TRUE(decryptor.Open(EncryptOf(encrypted), encrypted.FirstId));
+    const int32_t number = encrypted.StreamNumber;
+    const std::string whole = decryptor.DecryptStream(encrypted.StreamData, number, 0);
+    const bool aes = decryptor.Cipher() != TCipher::RC4;
+    for (size_t kept = 0; kept <= encrypted.StreamData.size(); ++kept) {
+      const std::string plain = decryptor.DecryptCutStream(encrypted.StreamData.substr(0, kept), number, 0);
+      // AES: the whole blocks after the 16-byte vector; RC4: every byte.
+      const size_t expected = aes ? (kept < 32 ? 0 : (kept / 16 - 1) * 16) : kept;
+      ASSERT_EQ(plain.size(), expected) << kept;
+      EXPECT_EQ(plain.substr(0, std::min(plain.size(), whole.size())), whole.substr(0, std::min(plain.size(), whole.size())))
+          << kept;
+      bool cut = false;
+      const std::string decoded = DecodeStreamDataUpToCut(plain, {{"/FlateDecode", {}}}, 4096, cut);
+      EXPECT_EQ(decoded, kObjectStream.substr(0, decoded.size())) << kept;
+    }
+  }
+  TStandardDecryptor closed;
+  EXPECT_THROW(closed.DecryptCutStream("data", 1, 0), Exception);
 }
 
 TEST(Decrypt, DictionaryValuesOfTheWrongTypeAreRefused) {

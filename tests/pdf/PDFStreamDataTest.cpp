@@ -180,6 +180,48 @@ TEST(StreamData, AnExpectedSizeOnlyReservesRoomAndNeverLimits) {
   }
 }
 
+TEST(StreamData, DataCutShortGivesWhatItInflatesToUpToTheCut) {
+  const std::string data = Noise(20000, 5);
+  const std::string flate = "<< /Filter /FlateDecode >>";
+  const std::string png = "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >> >>";
+  const std::string packed = Deflate(data);
+  const std::string rows = Deflate(PngPredict(data.substr(0, 19999), 7, 4));  // 2857 rows of 7
+  bool cut = true;
+  // Whole data decodes as it always does.
+  EXPECT_EQ(DecodeStreamDataUpToCut(packed, FiltersOf(flate), data.size(), cut), data);
+  EXPECT_FALSE(cut);
+  for (const size_t kept : {size_t{0}, size_t{1}, size_t{2}, packed.size() / 3, packed.size() - 4,
+                            packed.size() - 1}) {
+    SCOPED_TRACE(kept);
+    cut = false;
+    const std::string got = DecodeStreamDataUpToCut(packed.substr(0, kept), FiltersOf(flate), data.size(), cut);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(got, data.substr(0, got.size()));
+    if (kept >= packed.size() / 3) {
+      EXPECT_GT(got.size(), data.size() / 4);
+    }
+    // Predictor rows: whole rows only, each undone as in whole data.
+    cut = false;
+    const std::string undone =
+        DecodeStreamDataUpToCut(rows.substr(0, kept * rows.size() / packed.size()), FiltersOf(png), data.size(), cut);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(undone.size() % 7, 0u);
+    EXPECT_EQ(undone, data.substr(0, undone.size()));
+  }
+  // Two filters: the inner data is cut when the outer is.
+  const std::string twice = Deflate(Deflate(data, 1), 1);
+  cut = false;
+  const std::string inner =
+      DecodeStreamDataUpToCut(twice.substr(0, twice.size() / 2), FiltersOf("<< /Filter [/Fl /Fl] >>"), data.size(), cut);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(inner, data.substr(0, inner.size()));
+  // Corrupt data and the limit raise as for whole data.
+  EXPECT_EQ(MessageOf([&] { DecodeStreamDataUpToCut("this is not zlib data", FiltersOf(flate), 100, cut); }),
+            kBadStream);
+  EXPECT_EQ(MessageOf([&] { DecodeStreamDataUpToCut(packed.substr(0, packed.size() / 2), FiltersOf(flate), 100, cut); }),
+            kTooLarge);
+}
+
 struct TFaultCase {
   const char* name;
   std::string raw;

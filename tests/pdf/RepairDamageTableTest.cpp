@@ -2,11 +2,15 @@
 // give the sound page count with the modern reading, and none is read without it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AnalystTestSupport.h"
 #include "pdf/PDFBookMark.h"
+#include "pdf/PDFRect.h"
 #include "RepairCases.h"
 
 namespace folioscope {
@@ -174,6 +178,73 @@ TEST(RepairDamageTable, InfoComesFromAnySurvivingTrailer) {
   EXPECT_EQ(analyst.RootID(), 1);
   EXPECT_EQ(analyst.InfoID(), 4);
   EXPECT_EQ(analyst.PageCount(), 1);
+}
+
+// Letters and digits that deflate hardly shrinks, so that the compressed data of an object
+// stream has the objects in it spread over its whole length.
+std::string Filler(size_t size, unsigned seed) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string text(size, ' ');
+  for (char& c : text) {
+    seed = seed * 1103515245u + 12345u;
+    c = kAlphabet[(seed >> 16) % kAlphabet.size()];
+  }
+  return text;
+}
+
+TEST(RepairDamageTable, AnObjectStreamCutByTheFilesEndGivesTheObjectsItHoldsWhole) {
+  // The catalog is written in the file; the page tree's root, its two pages and a long
+  // dictionary sit in an object stream whose data the file's end cuts, at every 1/20 of it:
+  // what the data inflates to up to the cut gives the objects it holds whole, and no other.
+  const std::vector<std::pair<int, std::string>> held = {
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /PieceInfo (" + Filler(3000, 1) + ") >>"},
+      {5, "<< /Producer (" + Filler(3000, 2) + ") >>"},
+  };
+  for (const int columns : {0, 16}) {
+    PdfBuilder pdf("1.5");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (const auto& [n, body] : held) pdf.Compressed(n, body, 9);
+    test::ObjectStreamOptions options;
+    options.columns = columns;  // PNG rows: only whole rows are undone
+    const int64_t stream = pdf.ObjectStream(9, options);
+    pdf.End(pdf.XrefStream(10, "/Size 11 /Root 1 0 R"));
+    const std::string sound = pdf.Bytes();
+    const size_t dataStart = sound.find("stream\n", static_cast<size_t>(stream)) + 7;
+    const size_t dataEnd = sound.find("\nendstream", dataStart);
+    int withoutTheLast = 0;
+    AnalystFiles files;
+    for (int twentieth = 1; twentieth < 20; ++twentieth) {
+      const size_t cut = dataStart + (dataEnd - dataStart) * static_cast<size_t>(twentieth) / 20;
+      SCOPED_TRACE("columns " + std::to_string(columns) + ", cut at " + std::to_string(twentieth) + "/20");
+      TPDFAnalyst analyst;
+      analyst.SetModern(true);
+      try {
+        files.Load(analyst, sound.substr(0, cut));
+      } catch (const Exception& e) {
+        // Only a cut before the page tree's root is whole may leave the document unread.
+        EXPECT_LT(twentieth, 5);
+        EXPECT_EQ(e.Message(), test::Cp932("オブジェクトIDが不正です。"));
+        continue;
+      }
+      EXPECT_TRUE(analyst.Repaired());
+      EXPECT_EQ(analyst.PageCount(), 2);
+      EXPECT_EQ(analyst.FirstPageID(), 3);
+      EXPECT_EQ(RectWidth(analyst.MediaBox()), 595);
+      for (const auto& [n, body] : held) {
+        if (!analyst.IsObjectInUse(n)) continue;
+        EXPECT_EQ(analyst.ContainerOf(n), 9);
+        const std::optional<std::string> bytes = analyst.ReadObjectBytes(n, analyst.ObjectSize(n));
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_NE(bytes->find(body), std::string::npos) << "object " << n << " is cut";
+      }
+      withoutTheLast += !analyst.IsObjectInUse(5);
+    }
+    // Most cuts fall in the last two objects: those were read without them.
+    EXPECT_GE(withoutTheLast, 10);
+  }
 }
 
 TEST(RepairDamageTable, AnObjectCutByTheFilesEndGivesWhatItHolds) {
