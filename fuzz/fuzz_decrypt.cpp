@@ -1,6 +1,7 @@
 // Arbitrary bytes as an /Encrypt dictionary, then 16 bytes of the trailer's first /ID, then a
 // stream's data: the dictionary is read, the file key computed with the empty user password,
-// and when that opens the file the data is decrypted as a stream's and as a string's. Every
+// and when that opens the file the data is decrypted as a stream's (whole, and as a file's end
+// may have cut it) and as a string's. Every
 // failure must be one of the program's exceptions; a decryption never gives more bytes than it
 // was given.
 #include <cstddef>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const folioscope::Exception&) {
     // Malformed AES data: the message is the program's.
   }
+  if (decryptor.DecryptCutStream(payload, 2, 0).size() > payload.size()) std::abort();
   try {
     if (decryptor.DecryptString(payload, 2, 0).size() > payload.size()) std::abort();
   } catch (const folioscope::Exception&) {

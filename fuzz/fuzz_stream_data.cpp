@@ -1,7 +1,8 @@
 // Arbitrary bytes as a stream dictionary followed by the stream's data: the filters it names
-// are read, the data decoded under a 1 MiB limit, and the predictor also undone on the raw
-// data (zlib's checksum keeps most fuzzed bytes from reaching it otherwise). Every failure
-// must be one of the program's exceptions, and no result may pass the limit.
+// are read, the data decoded under a 1 MiB limit, whole and as data a file's end may have cut,
+// and the predictor also undone on the raw data (zlib's checksum keeps most fuzzed bytes from
+// reaching it otherwise). Every failure must be one of the program's exceptions, and no result
+// may pass the limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string raw = bytes.substr(static_cast<size_t>(stream.Position()));
   try {
     const auto filters = folioscope::ReadStreamFilters(dict.Find("/Filter"), dict.Find("/DecodeParms"));
+    bool cut = false;
+    if (folioscope::DecodeStreamDataUpToCut(raw, filters, kLimit, cut).size() > kLimit) std::abort();
     if (folioscope::DecodeStreamData(raw, filters, kLimit).size() > kLimit) std::abort();
     if (filters.size() == 1) {
       std::string rows = raw;

@@ -168,6 +168,25 @@ std::string PlainStreams(bool hybrid) {
   return pdf.Bytes();
 }
 
+// A file cut inside the compressed data of its last object stream, after the page tree's root
+// and page but before the end of the long dictionary that follows them.
+std::string CutInsideObjectStream() {
+  PdfBuilder pdf("1.5");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Compressed(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", 4);
+  pdf.Compressed(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", 4);
+  std::string filler;
+  for (unsigned seed = 1; filler.size() < 2000; seed = seed * 1103515245u + 12345u) {
+    filler += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  pdf.Compressed(5, "<< /Producer (" + filler + ") >>", 4);
+  const int64_t stream = pdf.ObjectStream(4);
+  pdf.End(pdf.XrefStream(6, "/Size 7 /Root 1 0 R"));
+  const std::string bytes = pdf.Bytes();
+  const size_t data = bytes.find("stream\n", static_cast<size_t>(stream)) + 7;
+  return bytes.substr(0, data + (bytes.find("\nendstream", data) - data) / 2);
+}
+
 void ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -203,6 +222,13 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"repair_shifted.pdf", Edited(WithInformation(), [](std::string& b) { ReplaceFirst(b, "1 0 obj\n", "1 0 obj\n\n\n"); })},
       // A cut-off file whose catalog survives only in an object stream near its start.
       {"repair_cut_object_streams.pdf", PlainStreams(false).substr(0, PlainStreams(false).find("5 0 obj") + 20)},
+      // A cut-off file whose page tree survives in the part of its last object stream's data
+      // that the cut left.
+      {"repair_cut_inside_object_stream.pdf", CutInsideObjectStream()},
+      // A catalog whose /Pages names a page leaf without /Count.
+      {"pages_root_is_a_page.pdf", Edited(simple, [](std::string& b) {
+         ReplaceFirst(b, "/Pages 2 0 R", "/Pages 3 0 R");
+       })},
       // Headers: after junk (offsets from the header), missing, mangled, of a newer version.
       {"header_late.pdf", "junk\n" + WithOutline()},
       {"header_missing.pdf", WithOutline().substr(9)},
