@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +41,7 @@ constexpr size_t kHeaderLookBehind = 48;
 
 // Regular bytes make up names, numbers and keywords; Start bytes are the regular bytes that
 // can begin a keyword the scan looks for. The main loop stops at Delimiter and Start bytes.
+// The main loop passes over the classes up to Blank, so their order counts.
 enum class ByteClass : uint8_t { Regular, Blank, Delimiter, Start };
 
 constexpr std::array<ByteClass, 256> MakeClasses() {
@@ -111,6 +114,12 @@ class ByteCursor {
     p_ += keyword.size();
     return true;
   }
+  // Up to `count` bytes before the position (fewer when the buffer holds fewer), the last
+  // byte read last.
+  std::span<const uint8_t> Before(size_t count) const {
+    const size_t have = std::min(count, static_cast<size_t>(p_ - buffer_.get()));
+    return {p_ - have, have};
+  }
   // Passes over the bytes for which `accept` holds, handing each to `take`.
   template <typename Accept, typename Take>
   void TakeWhile(Accept accept, Take take) {
@@ -122,6 +131,27 @@ class ByteCursor {
   template <typename Accept>
   void SkipWhile(Accept accept) {
     TakeWhile(accept, [](uint8_t) {});
+  }
+  // Passes over the bytes whose class in `classes` is at most `highest`, four at a time
+  // where it can: the scan's main loop passes over most of a file so.
+  template <typename Class>
+  void SkipClassesUpTo(const std::array<Class, 256>& classes, Class highest) {
+    for (;;) {
+      while (end_ - p_ >= 4 && std::max({classes[p_[0]], classes[p_[1]], classes[p_[2]], classes[p_[3]]}) <= highest) {
+        p_ += 4;
+      }
+      while (p_ < end_ && classes[*p_] <= highest) ++p_;
+      if (p_ < end_ || !Ensure(1)) return;
+    }
+  }
+  // Passes over records of `size` bytes (size <= kKeep) for as long as `accept` holds for
+  // the next one, handed as a pointer to its first byte.
+  template <typename Accept>
+  void SkipRecords(size_t size, Accept accept) {
+    for (;;) {
+      while (static_cast<size_t>(end_ - p_) >= size && accept(p_)) p_ += size;
+      if (static_cast<size_t>(end_ - p_) >= size || !Ensure(size) || !accept(p_)) return;
+    }
   }
 
  private:
@@ -155,6 +185,31 @@ class ByteCursor {
   uint8_t* end_;
   int64_t base_ = 0;  // the stream position of buffer_[0]
 };
+
+// Whether the 20 bytes at `b` are an entry of a classic cross-reference table: ten digits, a
+// space, five digits, a space, "n" or "f", and a two-byte line end. Such bytes hold nothing
+// the scan looks for.
+bool IsTableEntry(const uint8_t* b) {
+  // Eight bytes at a time: each digit becomes 0 to 9 after the exclusive or with "0", and no
+  // byte of the result may then exceed 9 (the sum sets a byte's high bit exactly when it does).
+  // The space at 10 is made a zero there, and checked apart.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  const auto notDigits = [](uint64_t x) {
+    return (((x & ~kHigh) + (0x7F - 9) * kOnes) | x) & kHigh;
+  };
+  // Byte 10 of the entry is byte 2 of the second word, in the place the machine's byte order
+  // gives it.
+  constexpr int kSpaceShift = std::endian::native == std::endian::little ? 16 : 40;
+  constexpr uint64_t kZeros = '0' * kOnes;
+  constexpr uint64_t kZerosAndSpace = kZeros ^ (uint64_t{'0' ^ ' '} << kSpaceShift);
+  uint64_t first = 0;
+  uint64_t second = 0;
+  std::memcpy(&first, b, 8);
+  std::memcpy(&second, b + 8, 8);
+  return b[10] == ' ' && notDigits(first ^ kZeros) == 0 && notDigits(second ^ kZerosAndSpace) == 0 &&
+         b[16] == ' ' && (b[17] == 'n' || b[17] == 'f') && IsWhiteSpace(b[18]) && IsWhiteSpace(b[19]);
+}
 
 // The values of /Type that the scan reads; one byte per object number remembers them.
 enum ObjectMark : uint8_t { kMarkNone = 0, kMarkCatalog = 1, kMarkObjectStream = 2, kMarkPagesRoot = 3 };
@@ -201,12 +256,18 @@ class RepairScanner {
   // After a key: a reference "N G R", giving N; -1 when the value is something else.
   int32_t ReadReference();
   // True when the byte before `keywordStart` and the byte at the position end a word.
-  bool IsWholeWord(size_t keywordLength);
+  bool IsWholeWord(size_t keywordLength) {
+    return !IsRegular(cursor_.Behind(keywordLength + 1)) && EndsWord();
+  }
   // Called at a Start byte (already read): handles the keyword that begins there, if any.
   void OnStartByte(int b);
   // Called after "obj": the number and generation before it, read backwards, when they are
   // there and within the limits.
   void OnObjKeyword();
+  // Called after "xref": passes over the subsections of a classic table, 20 bytes an entry
+  // (a table is often a third of a file). Stops at the first byte that is not a table's, or
+  // after integers it could not use; no keyword is consumed.
+  void SkipXrefTable();
 
   // Structure.
   void OnKey();
@@ -225,10 +286,14 @@ class RepairScanner {
     return depth_ == 1 && (context_ == Context::Object || context_ == Context::Trailer);
   }
 
+  // How many entries the table grows by at least.
+  static constexpr size_t kTableStep = size_t{1} << 16;
+
   TStream& stream_;
   ByteCursor cursor_;
   TRepairScan result_;
   std::vector<uint8_t> marks_;  // ObjectMark by object number, of the definition that wins
+  size_t tableSize_ = 0;        // the highest object number found, plus one
 
   char name_[kNameLimit] = {};
   size_t nameLength_ = 0;
@@ -314,10 +379,6 @@ int32_t RepairScanner::ReadReference() {
   return static_cast<int32_t>(number);
 }
 
-bool RepairScanner::IsWholeWord(size_t keywordLength) {
-  return !IsRegular(cursor_.Behind(keywordLength + 1)) && EndsWord();
-}
-
 void RepairScanner::OnStartByte(int b) {
   // The byte is read; a keyword matches when its other bytes follow and it is a whole word.
   if (b == 'e') {
@@ -345,6 +406,8 @@ void RepairScanner::OnStartByte(int b) {
     if (cursor_.Match("ref") && IsWholeWord(4)) {
       EndObject();
       AbandonTrailer();
+      SkipXrefTable();
+      return;
     }
   }
   // Whatever the word was, its remaining bytes are passed over; "trailer" must be followed at
@@ -355,17 +418,22 @@ void RepairScanner::OnStartByte(int b) {
 
 void RepairScanner::OnObjKeyword() {
   // Backwards from the byte before "obj": blanks, the generation, blanks, the number, and a
-  // byte that ends a word (or the buffer's start, which is at the file's start).
+  // byte that ends a word (or the buffer's start, which is at the file's start). The bytes
+  // are looked at in a view of their own, as every header costs this look.
+  const std::span<const uint8_t> before = cursor_.Before(kHeaderLookBehind);
+  const auto behind = [&before](size_t back) -> int {
+    return back <= before.size() ? before[before.size() - back] : -1;
+  };
   size_t back = 4;
   auto skipBlanks = [&] {
-    while (back <= kHeaderLookBehind && IsWhiteSpace(cursor_.Behind(back))) ++back;
+    while (IsWhiteSpace(behind(back))) ++back;
   };
   auto readDigits = [&](int64_t& value) {
     int64_t scale = 1;
     int digits = 0;
     value = 0;
-    while (back <= kHeaderLookBehind && IsDigit(cursor_.Behind(back)) && digits < kMaxDigits) {
-      value += (cursor_.Behind(back) - '0') * scale;
+    for (int b = behind(back); IsDigit(b) && digits < kMaxDigits; b = behind(back)) {
+      value += (b - '0') * scale;
       scale *= 10;
       ++digits;
       ++back;
@@ -381,16 +449,28 @@ void RepairScanner::OnObjKeyword() {
   const size_t secondBlank = back;
   skipBlanks();
   if (back == secondBlank || !readDigits(number)) return;
-  if (back <= kHeaderLookBehind && IsRegular(cursor_.Behind(back))) return;
+  if (IsRegular(behind(back))) return;
   if (number > kMaxObjectNumber || generation > kMaxGeneration) return;
   OnHeader(number, cursor_.Position() - static_cast<int64_t>(back) + 1);
+}
+
+void RepairScanner::SkipXrefTable() {
+  // Each subsection: its first number and count, then its entries. What is not a table is
+  // left to the main loop, which reads it as it reads any other bytes.
+  for (;;) {
+    if (ReadInteger() < 0 || ReadInteger() < 0) return;
+    cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
+    cursor_.SkipRecords(20, [](const uint8_t* entry) { return IsTableEntry(entry); });
+  }
 }
 
 // ---- structure ----
 
 void RepairScanner::OnKey() {
   // A name in the outermost dictionary: a key, or the value of /Type, which is read here with
-  // its key. Other values are passed over by the main loop.
+  // its key. Other values are passed over by the main loop. The keys read are of four, six
+  // and seven bytes: every other name (most values among them) ends here at once.
+  if (nameTooLong_ || nameLength_ < 4 || nameLength_ == 5 || nameLength_ > 7) return;
   if (NameIs("Type")) {
     cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
     if (!cursor_.Match("/")) return;
@@ -456,9 +536,14 @@ void RepairScanner::OnHeader(int64_t number, int64_t start) {
   EndObject();
   AbandonTrailer();
   const auto n = static_cast<size_t>(number);
+  tableSize_ = std::max(tableSize_, n + 1);
   if (n >= result_.Offsets.size()) {
-    result_.Offsets.resize(n + 1, -1);
-    marks_.resize(n + 1, kMarkNone);
+    // Grown in steps within the room reserved, not an entry at a time (numbers mostly rise
+    // one by one); the scan's end trims the table to the highest number found.
+    const size_t step = std::min(result_.Offsets.size() + kTableStep, result_.Offsets.capacity());
+    const size_t size = std::max(n + 1, step);
+    result_.Offsets.resize(size, -1);
+    marks_.resize(size, kMarkNone);
   }
   result_.Offsets[n] = start;
   marks_[n] = kMarkNone;
@@ -539,9 +624,7 @@ TRepairScan RepairScanner::Run() {
   marks_.reserve(room);
   cursor_.SetPosition(0);
   for (;;) {
-    cursor_.SkipWhile([](uint8_t b) {
-      return kClasses[b] == ByteClass::Regular || kClasses[b] == ByteClass::Blank;
-    });
+    cursor_.SkipClassesUpTo(kClasses, ByteClass::Blank);  // Regular and Blank bytes
     const int b = cursor_.Next();
     if (b < 0) break;
     if (kClasses[static_cast<size_t>(b)] == ByteClass::Start) {
@@ -582,6 +665,8 @@ TRepairScan RepairScanner::Run() {
   }
   EndObject();
   AbandonTrailer();
+  result_.Offsets.resize(tableSize_);
+  marks_.resize(tableSize_);
 
   const TrailerFacts& trailer = lastWithRoot_.position != -1 ? lastWithRoot_ : lastReadable_;
   result_.RootID = trailer.facts.root;

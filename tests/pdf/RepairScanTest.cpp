@@ -125,6 +125,38 @@ TEST(RepairScan, HeadersAnywhereOnALineAndObjectsThatNeverEnd) {
   EXPECT_EQ(scan.HeadersFound, 4);
 }
 
+TEST(RepairScan, TablesArePassedOverAndWhatFollowsThemIsRead) {
+  // Classic tables of the 20-byte and the 19-byte entry form, one of two subsections, one cut
+  // short by the object after it, one followed by a header on its own last line, and one whose
+  // entries look like a header after a broken line: every object and trailer is found.
+  for (const char* eol : {"\r\n", "\n"}) {
+    SCOPED_TRACE(std::string(eol).size());
+    test::PdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(3, "<< /Type /Pages /Count 0 >>");
+    pdf.Xref("/Size 4 /Root 1 0 R", eol);
+    pdf.Raw("xref\n0 2\n0000000000 65535 f" + std::string(eol) + "0000000009 00000 n" + eol);
+    const int64_t five = pdf.Object(5, "<< /Type /Catalog /Pages 3 0 R >>");
+    pdf.Raw("xref\n0 1\n0000000000 65535 f" + std::string(eol) + "6 0 obj\n<< /Type /Pages >>\nendobj\n");
+    pdf.Raw("xref\n0 1\n000000000 65535 n" + std::string(eol) + "7 0 obj\n<< /Type /Pages >>\nendobj\n");
+    pdf.Raw("xref 8 0 obj\n<< /Type /Font >>\nendobj\n");
+    pdf.Raw("trailer\n<< /Size 9 /Root 5 0 R /Info 7 0 R >>\n");
+    const std::string bytes = pdf.Bytes();
+    const TRepairScan scan = Scan(bytes);
+    EXPECT_EQ(scan.OffsetOf(1), HeaderOffset(bytes, 1));
+    EXPECT_EQ(scan.OffsetOf(3), HeaderOffset(bytes, 3));
+    EXPECT_EQ(scan.OffsetOf(5), five);
+    EXPECT_EQ(scan.OffsetOf(6), HeaderOffset(bytes, 6));
+    EXPECT_EQ(scan.OffsetOf(7), HeaderOffset(bytes, 7));
+    EXPECT_EQ(scan.OffsetOf(8), static_cast<int64_t>(bytes.find("8 0 obj")));
+    EXPECT_EQ(scan.HeadersFound, 6);
+    EXPECT_EQ(scan.CatalogID, 5);
+    EXPECT_EQ(scan.PagesRootID, 7);
+    EXPECT_EQ(scan.RootID, 5);
+    EXPECT_EQ(scan.InfoID, 7);
+  }
+}
+
 TEST(RepairScan, NumbersOutsideTheLimitsAreNoHeaders) {
   const TRepairScan scan =
       Scan("8388607 0 obj\n<< >>\nendobj\n1 65536 obj\n<< >>\nendobj\n-1 0 obj\n1.0 0 obj\n"
