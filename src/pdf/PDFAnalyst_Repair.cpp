@@ -84,10 +84,9 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& no
   // What the failed reading found is forgotten; the header's version stays.
   ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
-  FTable.Reset(scan.Offsets.size());
-  for (size_t k = 0; k < scan.Offsets.size(); ++k) {
-    if (scan.Offsets[k] >= 0) FTable.SetInFile(k, scan.Offsets[k]);
-    FModernState->lastHeaderOffset = std::max(FModernState->lastHeaderOffset, scan.Offsets[k]);
+  FTable.AssignInFile(scan.Offsets);
+  if (!scan.Offsets.empty()) {
+    FModernState->lastHeaderOffset = *std::max_element(scan.Offsets.begin(), scan.Offsets.end());
   }
   ForgetObjectPlaces();
   FObjectCount = static_cast<int32_t>(FTable.Size());

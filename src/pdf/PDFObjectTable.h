@@ -42,6 +42,14 @@ class TObjectTable {
     free_.assign(count, false);
     streams_.clear();
   }
+  // Makes the table the entries of `offsets`: each object in the file at its offset, or
+  // unlisted where the offset is -1 (as a repair scan gives them, all at once).
+  void AssignInFile(const std::vector<int64_t>& offsets) {
+    ReserveLarge(where_, offsets.size());
+    where_.assign(offsets.begin(), offsets.end());
+    free_.assign(offsets.size(), false);
+    streams_.clear();
+  }
   // Grows the table to at least `count` entries; the new ones are unlisted.
   void Grow(size_t count) {
     if (count <= where_.size()) return;
