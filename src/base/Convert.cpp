@@ -15,11 +15,16 @@ bool TryStrToInt64(std::string_view text, int64_t& value) noexcept {
   if (i == text.size()) return false;
   uint64_t magnitude = 0;
   constexpr uint64_t kLargest = uint64_t{INT64_MAX} + 1;  // the magnitude of INT64_MIN
+  // magnitude * 10 + digit stays within kLargest exactly when magnitude is below a tenth of it,
+  // or equal to that tenth with a digit no greater than its last one: no division per digit
+  // (every offset of a cross-reference table comes through here).
+  constexpr uint64_t kTenth = kLargest / 10;
+  constexpr uint64_t kLastDigit = kLargest % 10;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c < '0' || c > '9') return false;
     const auto digit = static_cast<uint64_t>(c - '0');
-    if (magnitude > (kLargest - digit) / 10) return false;
+    if (magnitude > kTenth || (magnitude == kTenth && digit > kLastDigit)) return false;
     magnitude = magnitude * 10 + digit;
   }
   if (!negative && magnitude > uint64_t{INT64_MAX}) return false;
