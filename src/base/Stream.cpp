@@ -191,6 +191,9 @@ bool TFileStream::Fill() {
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
+    // A short read that reached the file's end needs no second call to learn that nothing
+    // follows (the window at a small file's end is mostly past it).
+    if (start + static_cast<int64_t>(got) >= size_) break;
   }
   w.got = got;
   if (start + static_cast<int64_t>(got) <= position) {
