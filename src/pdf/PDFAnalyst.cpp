@@ -132,14 +132,32 @@ void TPDFAnalyst::ForgetObjectPlaces() {
 }
 
 void TPDFAnalyst::LoadFromFile(const std::string& name) {
+  std::string refusal;  // never set: every failure is raised
+  TryLoadFromFile(name, refusal, false);
+}
+
+bool TPDFAnalyst::TryLoadFromFile(const std::string& name, std::string& refusal) {
+  return TryLoadFromFile(name, refusal, true);
+}
+
+bool TPDFAnalyst::TryLoadFromFile(const std::string& name, std::string& refusal,
+                                  bool refuseQuietly) {
+  refusal.clear();
   Clear();
   CheckCancel(FCancel);
   FStream = std::make_unique<TFileStream>(name);
   FStream->SetCancelFlag(FCancel);
   FFileName = name;
   FOpenedId = FStream->Id();
+  // The place for a refusal belongs to this call alone, however it ends.
+  struct TRefusalPlace {
+    std::string*& place;
+    ~TRefusalPlace() { place = nullptr; }
+  } refusalPlace{FRefusal};
+  FRefusal = refuseQuietly ? &refusal : nullptr;
   try {
     Analyze();
+    return !FBroken;
   } catch (const ECancelled&) {
     // An abandoned file leaves nothing half-read behind.
     Clear();
@@ -152,6 +170,21 @@ void TPDFAnalyst::LoadFromFile(const std::string& name) {
   }
 }
 
+void TPDFAnalyst::RefuseAtHeader(const std::string& message, bool modernReadsIt) {
+  if (FRefusal == nullptr) RaiseAnalysisError(message, modernReadsIt);
+  // As RaiseAnalysisError leaves the analyzer, without raising: the caller returns at once.
+  if (FOnError) FOnError(*this);
+  ClearKeepingOpenedId();
+  FBroken = true;
+  *FRefusal = message;
+}
+
+void TPDFAnalyst::ClearKeepingOpenedId() {
+  const std::optional<TFileId> opened = FOpenedId;
+  Clear();
+  FOpenedId = opened;
+}
+
 void TPDFAnalyst::RaiseAnalysisError(const std::string& message, bool modernReadsIt) {
   // While a repair may still follow, the failure is only a signal to repair: nothing is
   // reported and nothing cleared yet.
@@ -159,7 +192,7 @@ void TPDFAnalyst::RaiseAnalysisError(const std::string& message, bool modernRead
   modernReadsIt = !FModern && (modernReadsIt || FModernStructure);
   // The observer sees everything read so far; only then is the analyzer cleared.
   if (FOnError) FOnError(*this);
-  Clear();
+  ClearKeepingOpenedId();
   FBroken = true;
   if (modernReadsIt) throw ENeedsModernReading(message);
   throw Exception(message);
@@ -168,11 +201,11 @@ void TPDFAnalyst::RaiseAnalysisError(const std::string& message, bool modernRead
 void TPDFAnalyst::Analyze() {
   TStream& stream = *FStream;
   const int64_t size = stream.Size();
-  if (size < 5) RaiseAnalysisError(Utf8ToCp932(kFileBroken));
+  if (size < 5) return RefuseAtHeader(Utf8ToCp932(kFileBroken));
 
   stream.SetPosition(0);
   if (ReadFixedText(stream, 5) != "%PDF-") {
-    if (!FModern) RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+    if (!FModern) return RefuseAtHeader(Utf8ToCp932(kNotPdf));
     FHeaderOffset = FindLateHeader(stream);
     // No header in the first kilobyte: the file is damaged, and only a repair can read it.
     if (FHeaderOffset < 0) return AnalyzeWithoutHeader();
@@ -189,7 +222,7 @@ void TPDFAnalyst::Analyze() {
   }
   if (FVersion.size() < 3) {
     if (FModern) return AnalyzeWithoutHeader();
-    RaiseAnalysisError(Utf8ToCp932(kNotPdf));
+    return RefuseAtHeader(Utf8ToCp932(kNotPdf));
   }
   // Only the first and the third byte count: "1.4" gives 14, "1.10" gives 11.
   const char versionDigits[2] = {FVersion[0], FVersion[2]};
@@ -197,7 +230,7 @@ void TPDFAnalyst::Analyze() {
   if (version >= 15) {
     if (!FModern) {
       // The versions the modern reading takes (below) are refused as such.
-      RaiseAnalysisError(Utf8ToCp932(kUnsupported), IsModernVersion(FVersion));
+      return RefuseAtHeader(Utf8ToCp932(kUnsupported), IsModernVersion(FVersion));
     }
     if (!IsModernVersion(FVersion)) {
       // A version of another number is a format this reading does not know; a header whose

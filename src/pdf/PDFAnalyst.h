@@ -103,6 +103,12 @@ class TPDFAnalyst : public TPersistent {
   // Without the modern reading, a failure over what that reading reads (a newer version, a
   // cross-reference stream, a hybrid file) is raised as ENeedsModernReading.
   void LoadFromFile(const std::string& name);
+  // LoadFromFile for a run over many files: a file refused at its header (too short, no PDF
+  // header, a version this reading does not read) returns false with the message LoadFromFile
+  // would raise in `refusal`, the analyzer left as that failure leaves it; every other failure
+  // is raised as LoadFromFile raises it. Most newer files of a classic batch run end there, and
+  // raising costs more than reading a whole small file.
+  bool TryLoadFromFile(const std::string& name, std::string& refusal);
 
   // Read-only properties.
   TStream* Stream() const { return FStream.get(); }
@@ -287,6 +293,12 @@ class TPDFAnalyst : public TPersistent {
   // reads, raised as ENeedsModernReading; so is every failure after a classic trailer named a
   // cross-reference stream (ModernStructure).
   [[noreturn]] void RaiseAnalysisError(const std::string& message, bool modernReadsIt = false);
+  // A failure found at the header: raised as RaiseAnalysisError does, or, for TryLoadFromFile,
+  // kept in FRefusal with the analyzer in the same state. The caller returns at once.
+  void RefuseAtHeader(const std::string& message, bool modernReadsIt = false);
+  // Clear, keeping the identity of the file opened (a failed file was opened all the same).
+  void ClearKeepingOpenedId();
+  bool TryLoadFromFile(const std::string& name, std::string& refusal, bool refuseQuietly);
   // Without the modern reading: whether a cross-reference stream object (/Type /XRef) begins at
   // `offset`. The stream's position is unspecified afterwards.
   bool IsXrefStreamAt(int64_t offset);
@@ -435,6 +447,7 @@ class TPDFAnalyst : public TPersistent {
   TPDFRect FMediaBox;
   TStringList FXrefPositions;
   TErrorEvent FOnError;
+  std::string* FRefusal = nullptr;  // while TryLoadFromFile runs: where a header refusal goes
   const std::atomic<bool>* FCancel = nullptr;
 
   // Values resolved once per analysis, so that many references to one large object cost one

@@ -78,14 +78,17 @@ void AddOptional(std::string& line, std::string_view text) {
 }
 
 void AddYesNo(std::string& line, bool flag) {
-  AddQuoted(line, Utf8ToCp932(flag ? kYesText : kNoText));
+  // Converted once: every line of a run has three of them.
+  static const std::string yes = Utf8ToCp932(kYesText);
+  static const std::string no = Utf8ToCp932(kNoText);
+  AddQuoted(line, flag ? yes : no);
 }
 
 // The sixteen comma-terminated fields of one analysed file.
 std::string ComposeRow(TPDFAnalyst& analyst, const TDocumentInformation& record, const std::string& path) {
   std::string line;
   if (!analyst.TextsReadable()) {
-    const std::string encrypted = Utf8ToCp932(kEncryptedText);
+    static const std::string encrypted = Utf8ToCp932(kEncryptedText);
     for (int i = 0; i < 8; ++i) AddQuoted(line, encrypted);
   } else {
     for (const std::string* text : {&record.Title(), &record.Subject(), &record.Author(),
@@ -132,7 +135,9 @@ struct TFileResult {
   std::string logLine;  // the path as a log line, for a failure, a repair or a repetition
   bool repaired = false;
   uint64_t pathHash = 0;
-  std::optional<TFileId> id;  // the file's identity when it could be opened
+  std::optional<TFileId> id;  // the file's identity when it could be opened and was not
+                              // refused as damaged or of another format
+  std::optional<TFileId> openedId;  // the file's identity whenever it could be opened
 };
 
 // A path as one log line: the log is read line by line, so a line break in a name is shown as
@@ -163,15 +168,20 @@ TFileResult AnalyseOne(TPDFAnalyst& analyst, std::string path, TBatchFormat form
   TFileResult result;
   std::string message;
   try {
-    analyst.LoadFromFile(path);
-    // Read in either format, so that a file fails in both or in neither.
-    TDocumentInformation record;  // empty for every file
-    record.LoadFromAnalyst(&analyst, true);
-    result.text = format == TBatchFormat::Csv ? ComposeRow(analyst, record, path)
-                                              : ReportJson(analyst, path, TJsonLayout::OneLine);
-    if (analyst.Repaired()) {
-      result.repaired = true;
-      result.logLine = LogPathText(path);
+    // A file refused at its header (most newer files in the classic reading) comes back
+    // without an exception: raising one costs more than reading a small file.
+    if (!analyst.TryLoadFromFile(path, message)) {
+      result.outcome = TOutcome::Failed;
+    } else {
+      // Read in either format, so that a file fails in both or in neither.
+      TDocumentInformation record;  // empty for every file
+      record.LoadFromAnalyst(&analyst, true);
+      result.text = format == TBatchFormat::Csv ? ComposeRow(analyst, record, path)
+                                                : ReportJson(analyst, path, TJsonLayout::OneLine);
+      if (analyst.Repaired()) {
+        result.repaired = true;
+        result.logLine = LogPathText(path);
+      }
     }
   } catch (const ECancelled&) {
     throw;
@@ -189,7 +199,10 @@ TFileResult AnalyseOne(TPDFAnalyst& analyst, std::string path, TBatchFormat form
                       ? ErrorJson(path, message, TJsonLayout::OneLine)
                       : std::string();
   }
-  result.id = analyst.OpenedFileId();
+  result.openedId = analyst.OpenedFileId();
+  // A file refused as damaged or of another format is not remembered as analysed: a list that
+  // names it again has it analysed (and listed as failed) again.
+  if (!analyst.Broken()) result.id = result.openedId;
   result.path = std::move(path);
   return result;
 }
@@ -487,8 +500,8 @@ TAnalysisEnd AnalyseFiles(TPathList& list, const TRunShape& shape, const TBatchO
         }
       }
       if (result.outcome != TOutcome::Repeated) {
-        if (result.id) {
-          outputs.NoteInput(*result.id);
+        if (result.openedId) {
+          outputs.NoteInput(*result.openedId);
         } else {
           outputs.NoteInput(result.path);
         }
