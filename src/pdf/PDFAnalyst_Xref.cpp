@@ -1,6 +1,7 @@
 // The cross-reference reader: classic sections and their trailers, newest first, following
 // each trailer's /Prev. The newest section decides each entry, free or in use, because an
 // entry is filled only while no newer section has listed it.
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -99,31 +100,58 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
   TStream& stream = *FStream;
   // One entry: the offset (10 bytes); a space, the generation, a space and the type (8 bytes);
   // the first byte of the line end (1 byte), and a second one when the first is CR or space.
-  char offsetField[10];
-  char middle[8];
-  char end;
+  // The entries are taken from blocks of the table copied at once, so that a table costs a
+  // copy per block instead of a few calls per entry; the stream is left just after the last
+  // entry, as reading them one by one leaves it.
+  char block[4096];
+  size_t have = 0;                               // bytes held in block
+  size_t at = 0;                                 // the next entry's first byte in block
+  int64_t blockStart = stream.Position();        // where block[0] stands in the file
+  // Makes `n` bytes from `at` on available; at the end of the data raises EReadError as an
+  // exact read does, with the position after the last byte there was.
+  const auto need = [&](size_t n) {
+    if (have - at >= n) return;
+    std::memmove(block, block + at, have - at);
+    blockStart += static_cast<int64_t>(at);
+    have -= at;
+    at = 0;
+    have += stream.Read(block + have, sizeof block - have);
+    if (have < n) throw EReadError();
+  };
   for (int32_t i = 0; i < count; ++i) {
-    stream.ReadBuffer(offsetField, sizeof offsetField);
-    stream.ReadBuffer(middle, sizeof middle);
-    stream.ReadBuffer(&end, 1);
-    if (end == '\r' || end == ' ') {
-      const uint8_t second = stream.ReadByteExact();
-      if (second != '\n' && second != '\r') stream.Seek(-1);
+    need(19);
+    size_t width = 19;
+    if (block[at + 18] == '\r' || block[at + 18] == ' ') {
+      need(20);
+      const char second = block[at + 19];
+      if (second == '\n' || second == '\r') width = 20;
     }
+    const char* entry = block + at;
+    at += width;
 
     const size_t k = static_cast<size_t>(first) + static_cast<size_t>(i);
     if (FTable.IsListed(k)) continue;  // a newer section already listed this object
-    // Ten digits reach beyond 4 GiB: the offset is a 64-bit number.
-    const int64_t value = StrToInt64Def(std::string_view(offsetField, sizeof offsetField), -1);
+    // Ten digits reach beyond 4 GiB: the offset is a 64-bit number. Ten plain digits, what
+    // every writer puts there, are added up here; anything else goes to the checked reading.
+    int64_t value = 0;
+    for (size_t j = 0; j < 10; ++j) {
+      const unsigned digit = static_cast<unsigned char>(entry[j]) - unsigned{'0'};
+      if (digit > 9) {
+        value = StrToInt64Def(std::string_view(entry, 10), -1);
+        break;
+      }
+      value = value * 10 + digit;
+    }
     if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
     // The offsets of a file whose header some bytes precede may count from the header.
-    if (middle[7] == 'f') {
+    if (entry[17] == 'f') {
       FTable.SetFree(k, value);
       if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));
     } else {
       FTable.SetInFile(k, value < 0 ? value : value + FOrigin);
     }
   }
+  stream.SetPosition(blockStart + static_cast<int64_t>(at));
 }
 
 int64_t TPDFAnalyst::ReadTrailer() {
