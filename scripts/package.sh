@@ -25,7 +25,7 @@ done
 # Japanese texts and the MIME database's Japanese type names are named by hand.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libc6 libqt6widgets6 liblnk1 libexpat1 qt6-qpa-plugins libssl3 \
+for library in libc6 libqt6widgets6 liblnk1 libexpat1 libdeflate0 qt6-qpa-plugins libssl3 \
     qt6-translations-l10n shared-mime-info; do
   grep -q "$library" <<< "$depends" || { echo "Depends lacks $library"; exit 1; }
 done

@@ -9,7 +9,7 @@ packages=(
   # libraries
   libcli11-dev liblnk-dev libbfio-dev libsimpleini-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-  zlib1g-dev libssl-dev libexpat1-dev
+  zlib1g-dev libdeflate-dev libssl-dev libexpat1-dev
   # JSON output; manual page, package and desktop entry checks
   nlohmann-json3-dev help2man desktop-file-utils lintian dpkg-dev fakeroot file
   # an X server of the tests' own, for what only a real X server shows (a window destroyed by

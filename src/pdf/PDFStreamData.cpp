@@ -1,13 +1,17 @@
-// Stream data decoding: zlib's inflate into a buffer that grows only as far as the data really
-// goes and never past the caller's limit, then the predictor undone in place.
+// Stream data decoding: libdeflate's inflate of the whole data in one call when room for its
+// decoded size can be taken at once, else zlib's inflate into a buffer that grows only as far
+// as the data really goes and never past the caller's limit; then the predictor undone in place.
 #include "pdf/PDFStreamData.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "base/CodePage932.h"
 #include "base/Errors.h"
@@ -47,6 +51,52 @@ class TInflater {
  private:
   z_stream z_{};
 };
+
+// The most room the one-call inflater takes for data whose decoded size is not given: data
+// that goes beyond it is left to zlib's inflate, whose buffer grows as the data needs.
+constexpr size_t kWholeInflateRoom = size_t{4} << 20;
+
+struct TDecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// What each thread keeps for the one-call inflater: a batch run inflates many small streams.
+struct TWholeInflater {
+  std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor{
+      libdeflate_alloc_decompressor()};
+  // Where data is inflated before it is copied out at its size: never zero-filled, so that
+  // room claimed for a size the data does not reach costs no memory.
+  std::unique_ptr<char[]> scratch;
+  size_t scratchSize = 0;
+};
+
+TWholeInflater& ThreadInflater() {
+  thread_local TWholeInflater inflater;
+  return inflater;
+}
+
+// The whole zlib data inflated in one call into at most `room` bytes. Nothing when the data
+// does not fit or is not sound: zlib's streaming inflate then decides about it exactly as
+// before (its messages, its limit). Raises only for memory.
+std::optional<std::string> InflateWhole(std::string_view data, size_t room) {
+  TWholeInflater& inflater = ThreadInflater();
+  if (!inflater.decompressor) return std::nullopt;
+  if (inflater.scratchSize < room) {
+    inflater.scratch.reset();
+    inflater.scratch.reset(new char[room]);
+    inflater.scratchSize = room;
+    AdviseHugePages(inflater.scratch.get(), room);
+  }
+  size_t got = 0;
+  if (libdeflate_zlib_decompress(inflater.decompressor.get(), data.data(), data.size(),
+                                 inflater.scratch.get(), room, &got) != LIBDEFLATE_SUCCESS) {
+    return std::nullopt;
+  }
+  std::string out;
+  ReserveLarge(out, got);
+  out.assign(inflater.scratch.get(), got);
+  return out;
+}
 
 // A predictor's row geometry: bytes per whole row and per whole sample (at least 1).
 struct TRowShape {
@@ -241,6 +291,14 @@ namespace {
 // its end, and *cut says whether it did.
 std::string Inflate(std::string_view data, size_t maxSize, size_t expectedSize, bool* cut) {
   if (cut != nullptr) *cut = false;
+  // Room for the size expected, or else for any structure stream of a real file, within the
+  // limit: a stream that fits is inflated in one call, several times faster than zlib's (and
+  // is whole: the one-call inflater takes only data that reaches its end marker). Data that
+  // inflates to more, damaged data and data cut short go on to zlib, whose answer stands.
+  if (expectedSize <= kReservedAtOnce * 8) {
+    const size_t room = std::min(maxSize, expectedSize != 0 ? expectedSize : kWholeInflateRoom);
+    if (std::optional<std::string> whole = InflateWhole(data, room)) return std::move(*whole);
+  }
   TInflater inflater;
   z_stream& z = *inflater;
   std::string out;
