@@ -75,26 +75,40 @@ TWholeInflater& ThreadInflater() {
   return inflater;
 }
 
-// The whole zlib data inflated in one call into at most `room` bytes. Nothing when the data
-// does not fit or is not sound: zlib's streaming inflate then decides about it exactly as
-// before (its messages, its limit). Raises only for memory.
-std::optional<std::string> InflateWhole(std::string_view data, size_t room) {
+// The whole zlib data inflated in one call into at most `room` bytes; `sized`: about that
+// many are expected, so they are inflated in place, else into the thread's scratch room and
+// copied out at their size. Nothing when the data does not fit or is not sound: zlib's
+// streaming inflate then decides about it exactly as before (its messages, its limit). Raises
+// only for memory.
+std::optional<std::string> InflateWhole(std::string_view data, size_t room, bool sized) {
   TWholeInflater& inflater = ThreadInflater();
   if (!inflater.decompressor) return std::nullopt;
-  if (inflater.scratchSize < room) {
-    inflater.scratch.reset();
-    inflater.scratch.reset(new char[room]);
-    inflater.scratchSize = room;
-    AdviseHugePages(inflater.scratch.get(), room);
+  std::string out;
+  char* target = nullptr;
+  if (sized) {
+    ReserveLarge(out, room);
+    out.resize(room);
+    target = out.data();
+  } else {
+    if (inflater.scratchSize < room) {
+      inflater.scratch.reset();
+      inflater.scratch.reset(new char[room]);
+      inflater.scratchSize = room;
+      AdviseHugePages(inflater.scratch.get(), room);
+    }
+    target = inflater.scratch.get();
   }
   size_t got = 0;
-  if (libdeflate_zlib_decompress(inflater.decompressor.get(), data.data(), data.size(),
-                                 inflater.scratch.get(), room, &got) != LIBDEFLATE_SUCCESS) {
+  if (libdeflate_zlib_decompress(inflater.decompressor.get(), data.data(), data.size(), target,
+                                 room, &got) != LIBDEFLATE_SUCCESS) {
     return std::nullopt;
   }
-  std::string out;
-  ReserveLarge(out, got);
-  out.assign(inflater.scratch.get(), got);
+  if (sized) {
+    out.resize(got);
+  } else {
+    ReserveLarge(out, got);
+    out.assign(target, got);
+  }
   return out;
 }
 
@@ -296,8 +310,12 @@ std::string Inflate(std::string_view data, size_t maxSize, size_t expectedSize, 
   // is whole: the one-call inflater takes only data that reaches its end marker). Data that
   // inflates to more, damaged data and data cut short go on to zlib, whose answer stands.
   if (expectedSize <= kReservedAtOnce * 8) {
-    const size_t room = std::min(maxSize, expectedSize != 0 ? expectedSize : kWholeInflateRoom);
-    if (std::optional<std::string> whole = InflateWhole(data, room)) return std::move(*whole);
+    const bool sized = expectedSize != 0;
+    // Flate data inflates to at most about 1,032 times its size: a size expected beyond that
+    // takes no more room than sound data can fill.
+    const size_t most = SaturatingAdd(data.size() < (SIZE_MAX >> 11) ? data.size() * 1032 : SIZE_MAX, 64);
+    const size_t room = std::min({maxSize, sized ? expectedSize : kWholeInflateRoom, most});
+    if (std::optional<std::string> whole = InflateWhole(data, room, sized)) return std::move(*whole);
   }
   TInflater inflater;
   z_stream& z = *inflater;
