@@ -108,6 +108,19 @@ std::string Utf8ToCp932(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
+    // A run of ASCII characters that the table keeps as they are (paths, mostly) is copied at
+    // once.
+    size_t run = i;
+    while (run < utf8.size()) {
+      const auto b = static_cast<uint8_t>(utf8[run]);
+      if (b == 0 || b >= 0x80 || cp932::kUnicodeToCp932[b] != b) break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(utf8.data() + i, run - i);
+      i = run;
+      continue;
+    }
     uint32_t cp = 0;
     if (!NextCodePoint(utf8, i, cp) || cp > 0xFFFF) {
       out += '?';

@@ -28,8 +28,15 @@ class TStream {
   int64_t Position() const { return windowStart_ + (cur_ - window_); }
   // Any position from 0 on may be set; beyond the end, reads give no bytes.
   void SetPosition(int64_t position);
-  // Moves the position by `delta` bytes (stepping back after a look-ahead).
-  void Seek(int64_t delta) { SetPosition(Position() + delta); }
+  // Moves the position by `delta` bytes (stepping back after a look-ahead). A move inside the
+  // window, what the scanner does after almost every token, costs no call.
+  void Seek(int64_t delta) {
+    if (window_ != nullptr && delta >= window_ - cur_ && delta <= end_ - cur_) {
+      cur_ += delta;
+      return;
+    }
+    SetPosition(Position() + delta);
+  }
 
   // Partial read: up to `count` bytes; returns how many were read (0 at the end). Never fails.
   size_t Read(void* buffer, size_t count);

@@ -123,6 +123,22 @@ TEST(Analyst, HeaderVersionAndEndMarkerChecks) {
       EXPECT_EQ(files.LoadError(analyst, c.bytes), c.message) << c.name;
       EXPECT_TRUE(analyst.Broken()) << c.name;
     }
+    // The load of a run over many files says the same: what the header decides comes back as
+    // false, a later failure is raised; either way the opened file's identity is kept.
+    TPDFAnalyst quiet;
+    std::string refusal;
+    std::string message;
+    bool raised = false;
+    try {
+      if (!quiet.TryLoadFromFile(files.Write(c.bytes), refusal)) message = refusal;
+    } catch (const Exception& e) {
+      message = e.Message();
+      raised = true;
+    }
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(raised, c.message == kNoEof || c.message == kNoOffset) << c.name;
+    EXPECT_EQ(quiet.Broken(), !c.message.empty()) << c.name;
+    EXPECT_TRUE(quiet.OpenedFileId().has_value()) << c.name;
   }
   TPDFAnalyst analyst;
   files.Load(analyst, OnePage("1.4%comment").Ended());

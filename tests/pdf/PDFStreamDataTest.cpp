@@ -222,6 +222,17 @@ TEST(StreamData, DataCutShortGivesWhatItInflatesToUpToTheCut) {
             kTooLarge);
 }
 
+TEST(StreamData, DataBeyondTheRoomTakenAtOnceStillDecodes) {
+  // More than any room taken in advance for data of an unknown size: the buffer grows.
+  std::string data = Noise(1 << 16, 5);
+  while (data.size() < (size_t{9} << 20)) data += data;
+  data += "end";
+  const std::string packed = Deflate(data);
+  EXPECT_EQ(FlateDecode(packed, data.size()), data);
+  EXPECT_EQ(FlateDecode(packed, data.size(), data.size() / 2), data);
+  EXPECT_EQ(MessageOf([&] { FlateDecode(packed, data.size() - 1); }), kTooLarge);
+}
+
 struct TFaultCase {
   const char* name;
   std::string raw;
