@@ -23,8 +23,8 @@ using test::PdfBuilder;
 using test::SimplePdfWithStreams;
 using test::XrefStreamOptions;
 
-const std::string kUnsupported = Cp932("このファイルは未対応の形式です。");
-const std::string kBroken = Cp932("このファイルは壊れています");
+using test::kBroken;
+using test::kUnsupported;
 
 constexpr std::string_view kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 constexpr std::string_view kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";

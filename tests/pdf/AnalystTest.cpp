@@ -10,18 +10,18 @@ namespace {
 
 using test::AnalystFiles;
 using test::Cp932;
+using test::kBadObjectID;
+using test::kBadTrailer;
+using test::kBroken;
+using test::kUnsupported;
 using test::OnePage;
 using test::PdfBuilder;
 
-const std::string kBroken = Cp932("このファイルは壊れています");
 const std::string kNotPdf = Cp932("このファイルはPDFファイルではありません。");
-const std::string kUnsupported = Cp932("このファイルは未対応の形式です。");
 const std::string kNoEof = Cp932("%%EOFがありません。");
 const std::string kNoOffset = Cp932("相互参照テーブルの位置を正確に取得できませんでした。");
 const std::string kNoRoot = Cp932("RootIDが正確に取得できませんでした。");
 const std::string kNoPages = Cp932("FirstPagesIDが正確に取得できませんでした。");
-const std::string kBadObjectID = Cp932("オブジェクトIDが不正です。");
-const std::string kBadTrailer = Cp932("trailerが正しくありません。");
 
 TEST(Analyst, LoadsADocumentAndKeepsItOpen) {
   PdfBuilder pdf;

@@ -20,6 +20,12 @@ namespace folioscope::test {
 
 inline std::string Cp932(std::string_view utf8) { return Utf8ToCp932(utf8); }
 
+// The analyzer's messages that more than one test file compares with.
+inline const std::string kBroken = Cp932("このファイルは壊れています");
+inline const std::string kUnsupported = Cp932("このファイルは未対応の形式です。");
+inline const std::string kBadObjectID = Cp932("オブジェクトIDが不正です。");
+inline const std::string kBadTrailer = Cp932("trailerが正しくありません。");
+
 // Writes each file into a fresh temporary folder and loads it.
 class AnalystFiles {
  public:

@@ -18,7 +18,8 @@ const std::string kBroken =
     "\x82\xB1\x82\xCCPDF\x83t\x83@\x83" "C\x83\x8B\x82\xCD\x94j\x91\xB9\x82\xB5\x82\xC4\x82\xA2"
     "\x82\xE9\x82\xA9\x91\xCE\x89\x9E\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x8C`\x8E\xAE\x82\xC5\x82"
     "\xB7\x81" "B";
-constexpr const char* kFullDate = "20040101120000+09'00'";
+// A whole date of the fixtures' dictionaries, as the record keeps it.
+constexpr const char* kLoadedDate = "20040101120000+09'00'";
 
 // Objects after the one-page document: a positive number with its body, or a negative number
 // listed as free.
@@ -71,7 +72,7 @@ class DocumentInformationLoad : public ::testing::Test {
     return analyst_;
   }
   void Prefill(TFolioscope& record) {
-    record.SetValues("T", "S", "A", "K", "C", "P", kFullDate, kFullDate, true);
+    record.SetValues("T", "S", "A", "K", "C", "P", kLoadedDate, kLoadedDate, true);
   }
 
   test::TempDir dir_;
@@ -91,7 +92,7 @@ TEST_F(DocumentInformationLoad, ReadsEveryKeyAndStringForm) {
                         .keywords = "\x93\xFA\x96{\x8C\xEA",
                         .creator = "Writer\tX",
                         .producer = "P",
-                        .creationDate = kFullDate,
+                        .creationDate = kLoadedDate,
                         .modDate = "20240131235958Z",
                         .trapped = true});
   EXPECT_EQ(FormatPDFDate(record.CreationDate()), "2004.01.01 12:00:00");
@@ -141,7 +142,7 @@ TEST_F(DocumentInformationLoad, DictionaryScanning) {
       {"a reference to an object no section lists", "<< /Title 7 0 R /Author (A) >>",
        {.author = "A"}, {{8, "(unused)"}}},
       {"a referenced date", "<< /CreationDate 5 0 R /ModDate 99 0 R /Title (T) >>",
-       {.title = "T", .creationDate = kFullDate}, {{5, "(D:20040101120000+09'00')"}}},
+       {.title = "T", .creationDate = kLoadedDate}, {{5, "(D:20040101120000+09'00')"}}},
       {"a date of 13 characters is dropped, one of 14 kept",
        "<< /CreationDate (D:2004010112000) /ModDate (D:20040101120000) >>",
        {.modDate = "20040101120000"}},
@@ -218,7 +219,7 @@ TEST_F(DocumentInformationLoad, RefusesNoAnalystAndABrokenOne) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), kBroken);
   }
-  ExpectValues(record, {"T", "S", "A", "K", "C", "P", kFullDate, kFullDate, true});
+  ExpectValues(record, {"T", "S", "A", "K", "C", "P", kLoadedDate, kLoadedDate, true});
 }
 
 // Without a readable /Info (none, encrypted, not loaded) the record is not touched at all.
@@ -237,7 +238,7 @@ TEST_F(DocumentInformationLoad, NoDictionaryLeavesTheRecordUntouched) {
     TFolioscope used;
     Prefill(used);
     used.LoadFromAnalyst(&analyst_, true);
-    ExpectValues(used, {"T", "S", "A", "K", "C", "P", kFullDate, kFullDate, true});
+    ExpectValues(used, {"T", "S", "A", "K", "C", "P", kLoadedDate, kLoadedDate, true});
   }
   TPDFAnalyst empty;
   TFolioscope record;
@@ -251,7 +252,7 @@ TEST_F(DocumentInformationLoad, FreeDictionaryObjectClearsTheTexts) {
   TFolioscope record;
   Prefill(record);
   record.LoadFromAnalyst(&analyst_, true);
-  ExpectValues(record, {.creationDate = kFullDate, .modDate = kFullDate});
+  ExpectValues(record, {.creationDate = kLoadedDate, .modDate = kLoadedDate});
 }
 
 TEST_F(DocumentInformationLoad, AReusedRecordKeepsEarlierDates) {
@@ -261,7 +262,7 @@ TEST_F(DocumentInformationLoad, AReusedRecordKeepsEarlierDates) {
   EXPECT_EQ(record.ModDate(), "");
   LoadInfo("<< /Title (Second) /ModDate (D:2024) >>");
   record.LoadFromAnalyst(&analyst_, true);
-  ExpectValues(record, {.title = "Second", .creationDate = kFullDate});
+  ExpectValues(record, {.title = "Second", .creationDate = kLoadedDate});
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ namespace {
 
 using test::AnalystFiles;
 using test::Cp932;
+using test::kBadObjectID;
 using test::PdfBuilder;
 
 const std::string kNoStream = Cp932("ストリームが不正です。");
 const std::string kNoObject = Cp932("オブジェクトの取得に失敗しました。");
-const std::string kBadObjectID = Cp932("オブジェクトIDが不正です。");
 
 struct Obj {
   int num;

@@ -13,12 +13,12 @@ namespace {
 
 using test::AnalystFiles;
 using test::Cp932;
+using test::kBadTrailer;
 using test::PdfBuilder;
 
 const std::string kBadPosition = Cp932("相互参照テーブルの位置が不正です。");
 const std::string kBadFirst = Cp932("相互参照テーブルの先頭オブジェクト番号が不正です。");
 const std::string kBadCount = Cp932("相互参照テーブルの項目数が不正です。");
-const std::string kBadTrailer = Cp932("trailerが正しくありません。");
 const std::string kBadRoot = Cp932("RootIDの取得に失敗しました。");
 const std::string kBadPrev = Cp932("PrevIDの取得に失敗しました。");
 const std::string kBadInfo = Cp932("InfoIDの取得に失敗しました。");

@@ -26,10 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::Cp;
 using test::CrLfLines;
 using test::ReadAll;
-
-std::string Cp(const std::string& utf8) { return Utf8ToCp932(utf8); }
 
 // The sixteen comma-terminated fields of a CSV line, each unquoted (a doubled quote is one).
 std::vector<std::string> CsvFields(const std::string& line) {

@@ -18,11 +18,10 @@ namespace folioscope {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Cp;
 using test::CrLfLines;
 using test::ReadAll;
 using test::RecordingProgress;
-
-std::string Cp(const std::string& utf8) { return Utf8ToCp932(utf8); }
 
 const std::string kRule =
     "% -----------------------------------------------------------------------------";

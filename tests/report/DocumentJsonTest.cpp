@@ -29,6 +29,7 @@ using test::PdfBuilder;
 using test::ReportDateFromIso;
 using test::ReportFixture;
 using test::TempDir;
+using test::Value;
 
 // A UTF-16 title with characters code page 932 lacks (한, an emoji as a surrogate pair), an
 // author in code page 932 bytes, dates written as a reference and with "Z00'00'", and
@@ -76,11 +77,6 @@ TextAndJson Load(const ReportFixture& fixture) {
   return both;
 }
 
-// The value part of report line `n`: the text after its label (" : ").
-std::string Value(const TStringList& report, int n) {
-  const std::string& line = report[n];
-  return line.substr(line.find(" : ") + 3);
-}
 
 TEST(DocumentJsonTest, EveryReportFieldAgreesWithItsTextLine) {
   const ReportFixture fixtures[] = {test::FullInfoPdf(),      test::EncryptedPdf(),

@@ -21,6 +21,7 @@ namespace {
 using nlohmann::json;
 using test::DisplayText;
 using test::PdfBuilder;
+using test::Value;
 
 const std::string kFixtures = std::string(FOLIOSCOPE_SOURCE_DIR) + "/tests/fixtures/";
 
@@ -66,11 +67,6 @@ Loaded LoadPath(const std::string& path, bool modern) {
 Loaded Load(const std::string& bytes, bool modern) {
   test::TempDir dir;
   return LoadPath(dir.Write("xmp.pdf", bytes).string(), modern);
-}
-
-std::string Value(const TStringList& report, int n) {
-  const std::string& line = report[n];
-  return line.substr(line.find(" : ") + 3);
 }
 
 TEST(DocumentJsonXmp, ValuesTheDictionaryLacksComeFromXmpAndAgreeWithTheReport) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/CodePage932.h"
+#include "base/StringList.h"
 #include "pdf/PDFCode.h"
 
 namespace folioscope::test {
@@ -42,6 +43,12 @@ inline std::string ReportDateFromIso(const std::string& iso) {
   date[4] = date[7] = '.';
   date[10] = ' ';
   return date;
+}
+
+// The value part of report line `n`: the text after its label (" : ").
+inline std::string Value(const TStringList& report, int n) {
+  const std::string& line = report[n];
+  return line.substr(line.find(" : ") + 3);
 }
 
 }  // namespace folioscope::test

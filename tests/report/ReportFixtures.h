@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/CodePage932.h"
+
 namespace folioscope::test {
+
+// UTF-8 text as the code page 932 bytes the batch run writes.
+inline std::string Cp(const std::string& utf8) { return Utf8ToCp932(utf8); }
 
 struct ReportFixture {
   std::string name;   // file name, also the case name
