@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake pkg-config git ccache
+  build-essential cmake pkg-config git ccache lld
   # libraries
   libcli11-dev liblnk-dev libbfio-dev libsimpleini-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
