@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/compiler-cache.sh
 seconds="${1:-60}"
+# Line tables only: the sanitizers' reports still name file and line, inlined frames too.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   -DFOLIOSCOPE_BUILD_FUZZ=ON -DFOLIOSCOPE_BUILD_TESTS=OFF -DFOLIOSCOPE_BUILD_GUI=OFF > /dev/null
 # Only what the run below uses: the fuzz targets and the big seeds' generator.
 targets=(make_big_fuzz_seeds)
