@@ -50,7 +50,7 @@ EStdoutError::EStdoutError() : Exception(Utf8ToCp932("標準出力に書き込�
 
 // ---- TStream ----
 
-void TStream::SetPosition(int64_t position) {
+void TStream::SetPositionOutside(int64_t position) {
   if (position < 0) position = 0;
   const int64_t length = end_ - window_;
   if (window_ != nullptr && position >= windowStart_ && position <= windowStart_ + length) {

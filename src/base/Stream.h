@@ -26,8 +26,15 @@ class TStream {
 
   int64_t Size() const { return size_; }
   int64_t Position() const { return windowStart_ + (cur_ - window_); }
-  // Any position from 0 on may be set; beyond the end, reads give no bytes.
-  void SetPosition(int64_t position);
+  // Any position from 0 on may be set; beyond the end, reads give no bytes. A position inside
+  // the window (a set-back after a look-ahead, above all) costs no call.
+  void SetPosition(int64_t position) {
+    if (window_ != nullptr && position >= windowStart_ && position - windowStart_ <= end_ - window_) {
+      cur_ = window_ + (position - windowStart_);
+      return;
+    }
+    SetPositionOutside(position);
+  }
   // Moves the position by `delta` bytes (stepping back after a look-ahead). A move inside the
   // window, what the scanner does after almost every token, costs no call.
   void Seek(int64_t delta) {
@@ -50,6 +57,16 @@ class TStream {
   }
   // One byte, or EReadError at the end.
   uint8_t ReadByteExact();
+
+  // The bytes held from the position on, up to the window's end or the limit, for a reader
+  // that scans a run of bytes in one go and then consumes what it took with Skip. Empty when
+  // the next ReadByte has to refill the window (or the stream has ended); valid until the
+  // next read or change of position.
+  std::string_view Buffered() const {
+    return {reinterpret_cast<const char*>(cur_), static_cast<size_t>(end_ - cur_)};
+  }
+  // Consumes `count` bytes of Buffered() (count <= Buffered().size()).
+  void Skip(size_t count) { cur_ += count; }
 
   // While `flag` (may be null) is set, every refill of the window raises ECancelled (Cancel.h),
   // so a long scan stops within one window of bytes. The flag must outlive the stream's use.
@@ -79,6 +96,7 @@ class TStream {
 
  private:
   int ReadByteSlow();
+  void SetPositionOutside(int64_t position);
   bool Refill();
 
   const uint8_t* window_ = nullptr;

@@ -2,6 +2,8 @@
 // and dictionaries still open, so that no nesting depth can exhaust the call stack.
 #include "pdf/PDFDirectValue.h"
 
+#include <array>
+
 #include "base/ByteClass.h"
 
 namespace folioscope {
@@ -15,12 +17,26 @@ int HexDigit(int b) {
   return -1;
 }
 
+// The bytes that end a name, a number or a keyword, as one table: the lexer tests every byte
+// of every word against it.
+constexpr std::array<bool, 256> kEndsWord = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b) || IsPdfDelimiter(b);
+  return table;
+}();
+
 enum class TTokenKind { End, Error, DictOpen, DictClose, ArrayOpen, ArrayClose, Value, Keyword };
 
+// One token. The text of a value (a name with its "/", a string's bytes, a real number's
+// digits) and the word of a keyword are held by the lexer and stay valid until its next token,
+// so that a token costs no allocation of its own.
 struct TToken {
   TTokenKind Kind = TTokenKind::End;
-  TDirectValue Value;   // Value
-  std::string Keyword;  // Keyword ("R", or any other bare word)
+  TDirectType Type = TDirectType::Null;  // of a Value
+  int64_t Integer = 0;                   // Integer; Boolean as 1 or 0
+  std::string_view Text;                 // Name, String, Real; a Keyword's word
+
+  bool IsValue(TDirectType type) const { return Kind == TTokenKind::Value && Type == type; }
 };
 
 class TLexer {
@@ -41,34 +57,90 @@ class TLexer {
           return token;
         }
         Unread(b);
-        return ValueOrError(token, ReadHexString(token.Value));
+        return TextOrError(token, TDirectType::String, ReadHexString());
       case '>':
         token.Kind = s_.ReadByte() == '>' ? TTokenKind::DictClose : TTokenKind::Error;
         return token;
-      case '(': return ValueOrError(token, ReadLiteralString(token.Value));
-      case '/': ReadName(token.Value); token.Kind = TTokenKind::Value; return token;
+      case '(': return TextOrError(token, TDirectType::String, ReadLiteralString());
+      case '/': ReadName(); return TextOrError(token, TDirectType::Name, true);
       case ')': case '{': case '}': token.Kind = TTokenKind::Error; return token;
       default: break;
     }
-    std::string word(1, static_cast<char>(b));
-    ReadRegular(word);
-    if (ParseNumber(word, token.Value) || ParseConstant(word, token.Value)) {
-      token.Kind = TTokenKind::Value;
-    } else {
-      token.Kind = TTokenKind::Keyword;
-      token.Keyword = std::move(word);
+    // A word: a number, a constant or a keyword. One that ends inside the bytes the stream
+    // holds is read where it stands; only a real number's or a keyword's text is kept.
+    s_.Seek(-1);
+    const std::string_view run = s_.Buffered();
+    size_t n = 1;
+    while (n < run.size() && !kEndsWord[static_cast<uint8_t>(run[n])]) ++n;
+    if (n < run.size()) {
+      s_.Skip(n);
+      WordToken(token, run.substr(0, n));
+      if (!token.Text.empty()) {
+        text_.assign(token.Text);
+        token.Text = text_;
+      }
+      return token;
     }
+    text_.clear();
+    ReadRegular();
+    WordToken(token, text_);
     return token;
   }
 
- private:
-  static TToken& ValueOrError(TToken& token, bool ok) {
-    token.Kind = ok ? TTokenKind::Value : TTokenKind::Error;
-    return token;
+  // Called just after a non-negative integer: when the integer's "G R" follows (G a
+  // non-negative integer), consumes it and gives G; otherwise sets the stream back after the
+  // first integer.
+  bool ReadReferenceTail(int64_t& generation) {
+    switch (QuickReferenceTail(generation)) {
+      case TQuick::Yes: return true;
+      case TQuick::No: return false;
+      case TQuick::Unsure: break;
+    }
+    const int64_t back = s_.Position();
+    // Most integers (in arrays of numbers above all) are followed by no second integer, which
+    // the first byte after the blanks already shows: only a digit or a sign can begin one.
+    const int b = SkipBlanks();
+    if (IsDigit(b) || b == '+' || b == '-') {
+      s_.Seek(-1);
+      const TToken second = Next();
+      if (second.IsValue(TDirectType::Integer) && second.Integer >= 0) {
+        const int64_t number = second.Integer;
+        const TToken third = Next();
+        if (third.Kind == TTokenKind::Keyword && third.Text == "R") {
+          generation = number;
+          return true;
+        }
+      }
+    }
+    s_.SetPosition(back);
+    return false;
   }
 
-  void Unread(int b) {
-    if (b >= 0) s_.Seek(-1);
+  // ReadReferenceTail in the common cases, from the bytes the stream holds without reading:
+  // blanks, a second integer of digits alone, blanks and a word "R" (Yes, consumed); or a
+  // first byte after the blanks that begins no integer, or a word after the second integer
+  // that is not "R" (No, nothing consumed). Comments, signs, very long integers and words that
+  // reach the end of the held bytes are left to the token reading (Unsure).
+  enum class TQuick { Yes, No, Unsure };
+  TQuick QuickReferenceTail(int64_t& generation) {
+    const std::string_view run = s_.Buffered();
+    auto blanks = [&run](size_t i) {
+      while (i < run.size() && IsPdfWhiteSpace(static_cast<uint8_t>(run[i]))) ++i;
+      return i;
+    };
+    const size_t first = blanks(0);
+    if (first >= run.size() || run[first] == '%') return TQuick::Unsure;
+    if (!IsDigit(run[first])) return run[first] == '+' || run[first] == '-' ? TQuick::Unsure : TQuick::No;
+    size_t end = first;
+    int64_t number = 0;
+    for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) number = number * 10 + (run[end] - '0');
+    if (end >= run.size() || !kEndsWord[static_cast<uint8_t>(run[end])]) return TQuick::Unsure;
+    const size_t third = blanks(end);
+    if (third + 1 >= run.size() || run[third] == '%') return TQuick::Unsure;
+    if (run[third] != 'R' || !kEndsWord[static_cast<uint8_t>(run[third + 1])]) return TQuick::No;
+    s_.Skip(third + 1);
+    generation = number;
+    return TQuick::Yes;
   }
 
   // The first byte that is neither blank nor inside a comment (consumed), or -1 at the end.
@@ -81,42 +153,70 @@ class TLexer {
     }
   }
 
-  // Appends regular bytes up to a blank, a delimiter (not consumed) or the end.
-  void ReadRegular(std::string& word) {
-    for (int b = s_.ReadByte(); b >= 0; b = s_.ReadByte()) {
-      if (IsPdfWhiteSpace(b) || IsPdfDelimiter(b)) {
-        Unread(b);
+ private:
+  TToken& TextOrError(TToken& token, TDirectType type, bool ok) {
+    token.Kind = ok ? TTokenKind::Value : TTokenKind::Error;
+    token.Type = type;
+    token.Text = text_;
+    return token;
+  }
+
+  void Unread(int b) {
+    if (b >= 0) s_.Seek(-1);
+  }
+
+  // Appends regular bytes to the text up to a blank, a delimiter (not consumed) or the end.
+  // The bytes the stream holds are scanned as one run, so that a word costs one append.
+  void ReadRegular() {
+    for (;;) {
+      const std::string_view run = s_.Buffered();
+      size_t n = 0;
+      while (n < run.size() && !kEndsWord[static_cast<uint8_t>(run[n])]) ++n;
+      text_.append(run.data(), n);
+      s_.Skip(n);
+      if (n < run.size()) return;
+      // The held bytes are used up: the next one comes through a refill, or the end.
+      const int b = s_.ReadByte();
+      if (b < 0) return;
+      if (kEndsWord[static_cast<size_t>(b)]) {
+        s_.Seek(-1);
         return;
       }
-      word += static_cast<char>(b);
+      text_ += static_cast<char>(b);
     }
   }
 
   // After "/": the name's bytes with every #xx escape decoded in place.
-  void ReadName(TDirectValue& value) {
-    std::string text(1, '/');
-    ReadRegular(text);
+  void ReadName() {
+    text_.clear();
+    text_ += '/';
+    ReadRegular();
+    if (text_.find('#') == std::string::npos) return;
     size_t out = 1;
-    for (size_t i = 1; i < text.size(); ++i, ++out) {
-      if (text[i] == '#' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-          HexDigit(text[i + 2]) >= 0) {
-        text[out] = static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    for (size_t i = 1; i < text_.size(); ++i, ++out) {
+      if (text_[i] == '#' && i + 2 < text_.size() && HexDigit(text_[i + 1]) >= 0 &&
+          HexDigit(text_[i + 2]) >= 0) {
+        text_[out] = static_cast<char>(HexDigit(text_[i + 1]) * 16 + HexDigit(text_[i + 2]));
         i += 2;
       } else {
-        text[out] = text[i];
+        text_[out] = text_[i];
       }
     }
-    text.resize(out);
-    value.Type = TDirectType::Name;
-    value.Text = std::move(text);
+    text_.resize(out);
   }
 
   // After "(": the bytes up to the ")" that balances it. False at the end of the stream.
-  bool ReadLiteralString(TDirectValue& value) {
-    value.Type = TDirectType::String;
-    std::string& out = value.Text;
+  bool ReadLiteralString() {
+    std::string& out = text_;
+    out.clear();
     int depth = 1;
     for (;;) {
+      // The bytes that mean nothing special are taken as one run.
+      const std::string_view run = s_.Buffered();
+      size_t n = 0;
+      while (n < run.size() && !IsStringSpecial(run[n])) ++n;
+      out.append(run.data(), n);
+      s_.Skip(n);
       int b = s_.ReadByte();
       switch (b) {
         case -1: return false;
@@ -138,6 +238,8 @@ class TLexer {
       out += static_cast<char>(b);
     }
   }
+
+  static bool IsStringSpecial(char c) { return c == '(' || c == ')' || c == '\\' || c == '\r'; }
 
   // After a backslash inside a literal string. False at the end of the stream.
   bool ReadEscape(std::string& out) {
@@ -175,8 +277,8 @@ class TLexer {
 
   // After "<": hex digits up to ">", blanks ignored, an odd last digit padded with 0. False on
   // any other byte or at the end.
-  bool ReadHexString(TDirectValue& value) {
-    value.Type = TDirectType::String;
+  bool ReadHexString() {
+    text_.clear();
     int high = -1;
     for (;;) {
       const int b = s_.ReadByte();
@@ -187,16 +289,32 @@ class TLexer {
       if (high < 0) {
         high = digit;
       } else {
-        value.Text += static_cast<char>(high * 16 + digit);
+        text_ += static_cast<char>(high * 16 + digit);
         high = -1;
       }
     }
-    if (high >= 0) value.Text += static_cast<char>(high * 16);
+    if (high >= 0) text_ += static_cast<char>(high * 16);
     return true;
   }
 
-  // [+-]digits, or a real with one ".". An integer beyond 64 bits is kept as a real.
-  static bool ParseNumber(const std::string& word, TDirectValue& value) {
+  // The token of a word: a number ([+-]digits, or a real with one "."; an integer beyond 64
+  // bits is kept as a real), null, true, false, or else a keyword. The text of a real or a
+  // keyword is `word`.
+  static void WordToken(TToken& token, std::string_view word) {
+    token.Kind = TTokenKind::Value;
+    if (ParseNumber(token, word)) return;
+    if (word == "null") {
+      token.Type = TDirectType::Null;
+    } else if (word == "true" || word == "false") {
+      token.Type = TDirectType::Boolean;
+      token.Integer = word == "true" ? 1 : 0;
+    } else {
+      token.Kind = TTokenKind::Keyword;
+      token.Text = word;
+    }
+  }
+
+  static bool ParseNumber(TToken& token, std::string_view word) {
     size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
     bool dot = false;
     bool digits = false;
@@ -206,8 +324,8 @@ class TLexer {
       else return false;
     }
     if (!digits) return false;
-    value.Text = word;
-    value.Type = TDirectType::Real;
+    token.Type = TDirectType::Real;
+    token.Text = word;
     if (dot) return true;
     const bool negative = word[0] == '-';
     uint64_t magnitude = 0;
@@ -217,50 +335,131 @@ class TLexer {
       if (magnitude > (limit - digit) / 10) return true;
       magnitude = magnitude * 10 + digit;
     }
-    value.Type = TDirectType::Integer;
-    value.Integer = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-    value.Text.clear();
-    return true;
-  }
-
-  static bool ParseConstant(const std::string& word, TDirectValue& value) {
-    if (word == "null") {
-      value.Type = TDirectType::Null;
-    } else if (word == "true" || word == "false") {
-      value.Type = TDirectType::Boolean;
-      value.Integer = word == "true" ? 1 : 0;
-    } else {
-      return false;
-    }
+    token.Type = TDirectType::Integer;
+    token.Integer = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    token.Text = {};
     return true;
   }
 
   TStream& s_;
+  std::string text_;
 };
 
-// One array or dictionary still open, with a dictionary's key waiting for its value.
-struct TOpen {
-  TDirectValue Value;
-  bool HasKey = false;
-  std::string Key;
-};
+// The reading of one value, shared by ReadDirectValue (whose sink builds the tree),
+// SkipDirectValue (whose sink keeps nothing) and ReadDirectParts, so that all three accept and
+// refuse exactly the same bytes and leave the stream at the same place. The sink receives
+// Open(dictionary), Close(), Key(name) and Scalar(value) in file order.
+template <class TSink>
+bool ReadValue(TStream& stream, TSink& sink, size_t limit) {
+  TLexer lexer(stream);
+  // What each container still open is, and whether a dictionary's key waits for its value.
+  struct TMark {
+    bool dictionary;
+    bool hasKey;
+  };
+  std::array<TMark, kDirectValueDepth> marks;
+  size_t depth = 0;
+  size_t count = 0;
+  // A dictionary's key is a name and is never the start of a reference.
+  auto awaitsKey = [&] { return depth > 0 && marks[depth - 1].dictionary && !marks[depth - 1].hasKey; };
+  for (;;) {
+    const TToken token = lexer.Next();
+    if (++count > limit) return false;
+    switch (token.Kind) {
+      case TTokenKind::End:
+      case TTokenKind::Error:
+      case TTokenKind::Keyword:
+        return false;
+      case TTokenKind::ArrayOpen:
+      case TTokenKind::DictOpen:
+        if (depth == kDirectValueDepth || awaitsKey()) return false;
+        marks[depth++] = {token.Kind == TTokenKind::DictOpen, false};
+        sink.Open(token.Kind == TTokenKind::DictOpen);
+        continue;
+      case TTokenKind::ArrayClose:
+      case TTokenKind::DictClose: {
+        const bool dictionary = token.Kind == TTokenKind::DictClose;
+        if (depth == 0 || marks[depth - 1].dictionary != dictionary || marks[depth - 1].hasKey) {
+          return false;
+        }
+        --depth;
+        sink.Close();
+        break;
+      }
+      case TTokenKind::Value: {
+        if (awaitsKey()) {
+          if (!token.IsValue(TDirectType::Name)) return false;
+          marks[depth - 1].hasKey = true;
+          sink.Key(token.Text);
+          continue;
+        }
+        TDirectScalar scalar{token.Type, token.Integer, 0, token.Text};
+        if (token.IsValue(TDirectType::Integer) && token.Integer >= 0 &&
+            lexer.ReadReferenceTail(scalar.Generation)) {
+          scalar.Type = TDirectType::Reference;
+        }
+        sink.Scalar(scalar);
+        break;
+      }
+    }
+    if (depth == 0) return true;
+    if (marks[depth - 1].dictionary) marks[depth - 1].hasKey = false;
+  }
+}
 
-// After a non-negative integer: the rest of "G R" when it follows (consumed), otherwise the
-// stream is set back after the integer.
-bool ReadReferenceTail(TStream& stream, TLexer& lexer, int64_t& generation) {
-  const int64_t back = stream.Position();
-  TToken second = lexer.Next();
-  if (second.Kind == TTokenKind::Value && second.Value.Is(TDirectType::Integer) &&
-      second.Value.Integer >= 0) {
-    const TToken third = lexer.Next();
-    if (third.Kind == TTokenKind::Keyword && third.Keyword == "R") {
-      generation = second.Value.Integer;
-      return true;
+// The sink of ReadDirectValue: the tree, with the containers still open on a stack of their
+// own. The root is set only when the whole value has been read.
+class TTreeBuilder {
+ public:
+  explicit TTreeBuilder(TDirectValue& root) : root_(root) {}
+
+  void Open(bool dictionary) {
+    open_.emplace_back();
+    open_.back().Value.Type = dictionary ? TDirectType::Dictionary : TDirectType::Array;
+  }
+  void Close() {
+    TDirectValue done = std::move(open_.back().Value);
+    open_.pop_back();
+    Place(std::move(done));
+  }
+  void Key(std::string_view name) { open_.back().Key.assign(name); }
+  void Scalar(const TDirectScalar& scalar) {
+    TDirectValue value;
+    value.Type = scalar.Type;
+    value.Integer = scalar.Integer;
+    value.Generation = scalar.Generation;
+    value.Text.assign(scalar.Text);
+    Place(std::move(value));
+  }
+
+ private:
+  // One array or dictionary still open, with a dictionary's key waiting for its value.
+  struct TOpen {
+    TDirectValue Value;
+    std::string Key;
+  };
+
+  void Place(TDirectValue&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else if (TOpen& top = open_.back(); top.Value.Is(TDirectType::Array)) {
+      top.Value.Items.push_back(std::move(value));
+    } else {
+      top.Value.Entries.push_back({std::move(top.Key), std::move(value)});
     }
   }
-  stream.SetPosition(back);
-  return false;
-}
+
+  TDirectValue& root_;
+  std::vector<TOpen> open_;
+};
+
+// The sink of SkipDirectValue.
+struct TNoSink {
+  void Open(bool) {}
+  void Close() {}
+  void Key(std::string_view) {}
+  void Scalar(const TDirectScalar&) {}
+};
 
 }  // namespace
 
@@ -284,63 +483,12 @@ bool TDirectValue::FindInteger(std::string_view key, int64_t low, int64_t high,
 }
 
 bool ReadDirectValue(TStream& stream, TDirectValue& value, size_t limit) {
-  TLexer lexer(stream);
-  std::vector<TOpen> open;
-  size_t count = 0;
-  for (;;) {
-    TToken token = lexer.Next();
-    if (++count > limit) return false;
-    TDirectValue done;
-    switch (token.Kind) {
-      case TTokenKind::End:
-      case TTokenKind::Error:
-      case TTokenKind::Keyword:
-        return false;
-      case TTokenKind::ArrayOpen:
-      case TTokenKind::DictOpen:
-        if (open.size() == kDirectValueDepth) return false;
-        open.emplace_back();
-        open.back().Value.Type = token.Kind == TTokenKind::ArrayOpen ? TDirectType::Array
-                                                                      : TDirectType::Dictionary;
-        continue;
-      case TTokenKind::ArrayClose:
-      case TTokenKind::DictClose: {
-        const TDirectType want = token.Kind == TTokenKind::ArrayClose ? TDirectType::Array
-                                                                       : TDirectType::Dictionary;
-        if (open.empty() || !open.back().Value.Is(want) || open.back().HasKey) return false;
-        done = std::move(open.back().Value);
-        open.pop_back();
-        break;
-      }
-      case TTokenKind::Value:
-        done = std::move(token.Value);
-        break;
-    }
-    // A dictionary's key is a name and is never the start of a reference.
-    const bool isKey = !open.empty() && open.back().Value.Is(TDirectType::Dictionary) &&
-                       !open.back().HasKey;
-    if (isKey) {
-      if (!done.Is(TDirectType::Name)) return false;
-      open.back().HasKey = true;
-      open.back().Key = std::move(done.Text);
-      continue;
-    }
-    if (done.Is(TDirectType::Integer) && done.Integer >= 0 &&
-        ReadReferenceTail(stream, lexer, done.Generation)) {
-      done.Type = TDirectType::Reference;
-    }
-    if (open.empty()) {
-      value = std::move(done);
-      return true;
-    }
-    TOpen& top = open.back();
-    if (top.Value.Is(TDirectType::Array)) {
-      top.Value.Items.push_back(std::move(done));
-    } else {
-      top.Value.Entries.push_back({std::move(top.Key), std::move(done)});
-      top.HasKey = false;
-    }
-  }
+  TTreeBuilder builder(value);
+  return ReadValue(stream, builder, limit);
+}
+
+bool ReadDirectParts(TStream& stream, TDirectPartsReader& parts, size_t limit) {
+  return ReadValue(stream, parts, limit);
 }
 
 namespace {
@@ -354,15 +502,18 @@ bool ReadContainer(TStream& stream, bool dictionary, const TDirectEntryReader& r
   if (lexer.Next().Kind != open) return false;
   for (size_t count = 0; count <= limit; ++count) {
     const int64_t start = stream.Position();
-    TToken token = lexer.Next();
-    if (token.Kind == close) return true;
-    if (count == limit) return false;
-    std::string key;
+    std::string_view key;  // held by the lexer, which reads nothing while the value is read
     if (dictionary) {
-      if (token.Kind != TTokenKind::Value || !token.Value.Is(TDirectType::Name)) return false;
-      key = std::move(token.Value.Text);
+      const TToken token = lexer.Next();
+      if (token.Kind == close) return true;
+      if (count == limit || !token.IsValue(TDirectType::Name)) return false;
+      key = token.Text;
     } else {
-      stream.SetPosition(start);  // the item's first token belongs to the value
+      // An item's first token belongs to its value; only the closing "]" is read here, which
+      // its first byte shows.
+      if (lexer.SkipBlanks() == ']') return true;
+      if (count == limit) return false;
+      stream.SetPosition(start);
     }
     if (!readValue(key, stream)) return false;
   }
@@ -380,8 +531,8 @@ bool ReadDirectItems(TStream& stream, const TDirectEntryReader& readValue, size_
 }
 
 bool SkipDirectValue(TStream& stream) {
-  TDirectValue ignored;
-  return ReadDirectValue(stream, ignored);
+  TNoSink nothing;
+  return ReadValue(stream, nothing, kDirectValueLimit);
 }
 
 // One entry's place, through the entry-at-a-time reading.

@@ -66,6 +66,33 @@ inline constexpr size_t kDirectValueDepth = 256;
 // the position is then somewhere inside the value and `value` is unspecified. Deeper nesting than kDirectValueDepth also gives false. Never raises.
 bool ReadDirectValue(TStream& stream, TDirectValue& value, size_t limit = kDirectValueLimit);
 
+// One value that is neither an array nor a dictionary, as ReadDirectParts hands it out: the
+// fields TDirectValue would hold, the text valid during the call only.
+struct TDirectScalar {
+  TDirectType Type = TDirectType::Null;
+  int64_t Integer = 0;
+  int64_t Generation = 0;
+  std::string_view Text;
+};
+
+// Receives the parts of one direct value in file order, for a reader that needs a few of them
+// and no tree: "[" or "<<" opening (Open), their closing (Close), each dictionary key, and
+// every other value (a reference N G R as one).
+class TDirectPartsReader {
+ public:
+  virtual ~TDirectPartsReader() = default;
+  virtual void Open(bool dictionary) = 0;
+  virtual void Close() = 0;
+  virtual void Key(std::string_view name) = 0;
+  virtual void Scalar(const TDirectScalar& value) = 0;
+};
+
+// Reads one direct value as ReadDirectValue does (the same bytes accepted and refused, the
+// stream left at the same place, the same limits), handing its parts to `parts` as they are
+// read instead of building a tree. A value refused in the end may have handed out some parts
+// first. Never raises (unless `parts` does).
+bool ReadDirectParts(TStream& stream, TDirectPartsReader& parts, size_t limit = kDirectValueLimit);
+
 // Reads the dictionary (or the array) at the stream's position one entry (one item) at a time,
 // so that a long one never stands in memory whole: `readValue` is called with the key of each
 // entry ("/Kids"; empty for an array item) and the stream at its value, and reads the value

@@ -5,6 +5,7 @@
 
 #include "base/Stream.h"
 #include "pdf/PDFDirectValue.h"
+#include "WindowedStream.h"
 
 namespace folioscope {
 namespace {
@@ -63,6 +64,24 @@ TEST_P(DirectValueReads, GivesTheTreeAndStopsJustAfterTheValue) {
   EXPECT_EQ(stream.Position(), c.endPosition);
 }
 
+// The reader takes words and references from the bytes a stream holds in one go where it can:
+// with the held bytes ending anywhere (a window of one byte ends them everywhere), the tree and
+// the place it stops are the same. Skipping the value accepts it and stops there too.
+TEST_P(DirectValueReads, GivesTheSameWhereverTheHeldBytesEnd) {
+  const TReadCase& c = GetParam();
+  for (size_t window = 1; window <= 9; ++window) {
+    SCOPED_TRACE(window);
+    test::WindowedStream stream(c.input, window);
+    TDirectValue value;
+    ASSERT_TRUE(ReadDirectValue(stream, value));
+    EXPECT_EQ(Show(value), c.shown);
+    EXPECT_EQ(stream.Position(), c.endPosition);
+    test::WindowedStream skipped(c.input, window);
+    EXPECT_TRUE(SkipDirectValue(skipped));
+    EXPECT_EQ(skipped.Position(), c.endPosition);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirectValueReads,
     ::testing::Values(
@@ -78,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "-9223372036854775808]",
                   80},
         TReadCase{"ReferencesOnlyWhereNGRStands", "[1 0 R 2 0 3 4 R 5]", "[1 0 R 2 0 3 4 R 5]", 19},
+        TReadCase{"ReferencesWithCommentsSignsAndLongGenerations",
+                  "[1 %c\n 0 R 2 +0 R 3 -0\tR 4 0 /R 6 007 R 8 0 R%x\n 9 1234567890123456789 R]",
+                  "[1 0 R 2 0 R 3 0 R 4 0 /R 6 7 R 8 0 R 9 1234567890123456789 R]", 73},
         TReadCase{"IntegerBeforeObjKeywordStaysAnInteger", "12 0 obj", "12", 2},
         TReadCase{"NameEscapesDecoded", "/A#20B#2f#zz/Next", "/A B/#zz", 12},
         TReadCase{"LiteralStringCountsParensAndDecodesEscapes",
@@ -112,6 +134,8 @@ TEST(DirectValue, SyntaxErrorsAndTheEndGiveFalse) {
     TMemoryStream stream(input);
     TDirectValue value;
     EXPECT_FALSE(ReadDirectValue(stream, value)) << input;
+    TMemoryStream skipped(input);
+    EXPECT_FALSE(SkipDirectValue(skipped)) << input;
   }
 }
 
