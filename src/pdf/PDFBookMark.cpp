@@ -10,7 +10,6 @@
 #include "base/Errors.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFDestination.h"
-#include "pdf/PDFDirectValue.h"
 #include "pdf/PDFPageLabels.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFValue.h"
@@ -76,26 +75,26 @@ std::string PagedLine(const std::string& title, int depth, bool csvMode, int32_t
 // values of its first /Dest and first /A (an item's own keys come before the keys of the
 // values they hold), and its titles, which wait until the item's page is known.
 struct TItemTarget {
-  TDirectValue dest;
-  TDirectValue action;
+  TDestinationValue dest;
+  TActionValue action;
   bool hasDest = false;
   bool hasAction = false;
   std::vector<std::string> titles;
 };
 
-// The value at the stream's position, the position kept for the scan; false when it cannot be
-// read.
-bool PeekDirectValue(TStream& file, TDirectValue& value) {
+// Reads the value at the stream's position with `read`, the position kept for the scan; false
+// when it cannot be read.
+template <class TValue>
+bool PeekValue(TStream& file, bool (*read)(TStream&, TValue&), TValue& value) {
   SavedPosition back(file);
-  return ReadDirectValue(file, value);
+  return read(file, value);
 }
 
 // Hands over the titles waiting in `target` with the page the item leads to.
 void HandOverTitles(TOutlineWalk& walk, const TPendingItem& item, TItemTarget& target) {
   if (target.titles.empty()) return;
   const int32_t page = walk.destinations->PageOfItem(target.hasDest ? &target.dest : nullptr,
-                                                     target.hasAction ? &target.action : nullptr,
-                                                     item.number);
+                                                     target.hasAction ? &target.action : nullptr);
   for (std::string& title : target.titles) walk.onTitle(item.depth, std::move(title), page);
   target.titles.clear();
 }
@@ -135,9 +134,9 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
       } else if (token == "(") {
         SkipLiteralString(*file);
       } else if (paged && token == "/Dest" && !target.hasDest) {
-        target.hasDest = PeekDirectValue(*file, target.dest);
+        target.hasDest = PeekValue(*file, ReadDestinationValue, target.dest);
       } else if (paged && token == "/A" && !target.hasAction) {
-        target.hasAction = PeekDirectValue(*file, target.action);
+        target.hasAction = PeekValue(*file, ReadActionValue, target.action);
       }
     }
   } catch (const Exception&) {

@@ -83,15 +83,19 @@ void TTreeWalk::Run() {
   }
 }
 
-bool ReadObjectValue(TPDFAnalyst& analyst, int32_t n, TDirectValue& value) {
+bool ReadObjectWith(TPDFAnalyst& analyst, int32_t n, const std::function<bool(TStream&)>& read) {
   try {
     TObjectReader reader = analyst.OpenTextObject(n);
     if (!reader) return false;
     SkipObjectHeader(reader.Stream());
-    return ReadDirectValue(reader.Stream(), value);
+    return read(reader.Stream());
   } catch (const Exception&) {
     return false;
   }
+}
+
+bool ReadObjectValue(TPDFAnalyst& analyst, int32_t n, TDirectValue& value) {
+  return ReadObjectWith(analyst, n, [&value](TStream& s) { return ReadDirectValue(s, value); });
 }
 
 bool ResolveReference(TPDFAnalyst& analyst, TDirectValue& value, int hops) {

@@ -56,6 +56,10 @@ class TTreeWalk {
   size_t pairs_ = 0;
 };
 
+// Calls `read` with the stream of object n just after its header, and gives what it gives;
+// false when n has no bytes or a read error ends the reading. Raises only ECancelled and
+// out-of-memory.
+bool ReadObjectWith(TPDFAnalyst& analyst, int32_t n, const std::function<bool(TStream&)>& read);
 // The value of object n (its first value after the header). False when n has no bytes or no
 // value can be read. Raises only ECancelled and out-of-memory.
 bool ReadObjectValue(TPDFAnalyst& analyst, int32_t n, TDirectValue& value);
