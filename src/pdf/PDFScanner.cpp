@@ -1,5 +1,7 @@
 // The token scanner: byte-at-a-time reads of PDF lexical items. The stream position is its only
 // state; every push-back is a reposition one byte back.
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "base/ByteClass.h"
@@ -12,15 +14,18 @@ using namespace std::string_view_literals;
 
 namespace {
 
-bool IsDelimiter(int b) {
-  switch (b) {
-    case '\n': case '\r': case ' ':
-    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']':
-      return true;
-    default:
-      return false;
+// The blanks and the eight delimiter bytes, as one table: the scanner tests every byte of
+// every token against it.
+constexpr std::array<bool, 256> kDelimiters = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {'\n', '\r', ' ', '%', '(', ')', '/', '<', '>', '[', ']'}) {
+    table[static_cast<uint8_t>(c)] = true;
   }
-}
+  return table;
+}();
+
+// `b` is a byte (0 to 255).
+inline bool IsDelimiter(int b) { return kDelimiters[static_cast<size_t>(b)]; }
 
 // The exact read of one byte, kept inline: the scanner's every byte goes through it.
 inline uint8_t NextByte(TStream& stream) {
@@ -57,25 +62,37 @@ void ReadToken(TStream& stream, std::string& token) {
     token = "endobj";  // the object's bytes end here
     return;
   }
-  stream.Seek(-1);
+  if (IsDelimiter(b)) {
+    token.push_back(static_cast<char>(b));
+    if (b != '/') return;  // a single delimiter token; "/" begins a name
+  } else {
+    stream.Seek(-1);
+  }
+  // The ordinary bytes the stream holds are taken as one run; the delimiter that ends them
+  // belongs to whatever comes next.
   for (;;) {
+    const std::string_view run = stream.Buffered();
+    size_t n = 0;
+    while (n < run.size() && !IsDelimiter(static_cast<uint8_t>(run[n]))) ++n;
+    if (token.size() + n > kMaxTokenLength) {
+      stream.Skip(kMaxTokenLength + 1 - token.size());
+      throw ETokenTooLong();
+    }
+    token.append(run.data(), n);
+    stream.Skip(n);
+    if (n < run.size()) return;
+    // The held bytes are used up: the next one comes through a refill, or the end.
     b = stream.ReadByte();
     if (b < 0) {
       if (!stream.AtLimit()) throw EReadError();
       return;
     }
-    if (!IsDelimiter(b)) {
-      token.push_back(static_cast<char>(b));
-      if (token.size() > kMaxTokenLength) throw ETokenTooLong();
-      continue;
-    }
-    if (IsBlank(b) || !token.empty()) {
-      // The delimiter belongs to whatever comes next.
+    if (IsDelimiter(b)) {
       stream.Seek(-1);
       return;
     }
     token.push_back(static_cast<char>(b));
-    if (b != '/') return;  // a single delimiter token; "/" begins a name
+    if (token.size() > kMaxTokenLength) throw ETokenTooLong();
   }
 }
 

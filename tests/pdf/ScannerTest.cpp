@@ -8,19 +8,24 @@
 #include "base/Stream.h"
 #include "pdf/PDFRect.h"
 #include "pdf/PDFScanner.h"
+#include "WindowedStream.h"
 
 namespace folioscope {
 namespace {
 
 // Every token the scanner returns before the stream runs out.
-std::vector<std::string> Tokens(const std::string& bytes) {
-  TMemoryStream stream(bytes);
+std::vector<std::string> Tokens(TStream& stream) {
   std::vector<std::string> tokens;
   try {
     for (;;) tokens.push_back(ReadToken(stream));
   } catch (const EReadError&) {
   }
   return tokens;
+}
+
+std::vector<std::string> Tokens(const std::string& bytes) {
+  TMemoryStream stream(bytes);
+  return Tokens(stream);
 }
 
 TEST(Scanner, ReadTokenSplitsAtDelimitersAndBlanksOnly) {
@@ -45,7 +50,27 @@ TEST(Scanner, ReadTokenSplitsAtDelimitersAndBlanksOnly) {
       {"x endobj\n", {"x", "endobj"}},
       {"   ", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Tokens(c.bytes), c.tokens) << c.bytes;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tokens(c.bytes), c.tokens) << c.bytes;
+    // A token's bytes are taken from what the stream holds in one go: wherever the held bytes
+    // end, the tokens are the same.
+    for (size_t window = 1; window <= 4; ++window) {
+      test::WindowedStream stream(c.bytes, window);
+      EXPECT_EQ(Tokens(stream), c.tokens) << c.bytes << " held " << window << " at a time";
+    }
+  }
+}
+
+TEST(Scanner, ATokenLongerThanTheLimitIsRefusedWhereverTheHeldBytesEnd) {
+  const std::string longest = "/" + std::string(kMaxTokenLength - 1, 'a');
+  for (const size_t window : {size_t{1} << 21, size_t{4096}, size_t{7}}) {
+    test::WindowedStream fits(longest + " x", window);
+    EXPECT_EQ(ReadToken(fits), longest);
+    EXPECT_EQ(fits.Position(), static_cast<int64_t>(kMaxTokenLength));
+    test::WindowedStream over(longest + "aaaaa x", window);
+    EXPECT_THROW(ReadToken(over), ETokenTooLong);
+    EXPECT_EQ(over.Position(), static_cast<int64_t>(kMaxTokenLength) + 1);
+  }
 }
 
 TEST(Scanner, PositionsAfterBlanksTokensAndLines) {
