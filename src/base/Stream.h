@@ -67,6 +67,16 @@ class TStream {
   }
   // Consumes `count` bytes of Buffered() (count <= Buffered().size()).
   void Skip(size_t count) { cur_ += count; }
+  // The bytes the window holds from `position` on, whatever the limit, when it holds that
+  // position; empty otherwise. Reads nothing and moves nothing.
+  std::string_view HeldAt(int64_t position) const {
+    if (window_ == nullptr || position < windowStart_ ||
+        position - windowStart_ >= static_cast<int64_t>(windowLength_)) {
+      return {};
+    }
+    const auto at = static_cast<size_t>(position - windowStart_);
+    return {reinterpret_cast<const char*>(window_) + at, windowLength_ - at};
+  }
 
   // While `flag` (may be null) is set, every refill of the window raises ECancelled (Cancel.h),
   // so a long scan stops within one window of bytes. The flag must outlive the stream's use.

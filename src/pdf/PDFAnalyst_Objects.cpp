@@ -198,15 +198,22 @@ size_t TPDFAnalyst::NextHeaderStart(size_t index) {
 }
 
 bool TPDFAnalyst::IsObjectHeaderAt(int64_t offset) {
-  // Blanks, a number, blanks, a number, blanks, "obj": what a table entry points at.
+  // Blanks, a number, blanks, a number, blanks, "obj": what a table entry points at. The bytes
+  // are looked at where the stream holds them already (the next object begins right after the
+  // one being opened, most often in the same window), and read otherwise.
   char bytes[64];
-  SavedPosition saved(*FStream);
-  const int64_t limit = FStream->Limit();
-  FStream->SetLimit(FStream->Size());
-  FStream->SetPosition(offset);
-  const size_t got = FStream->Read(bytes, sizeof bytes);
-  FStream->SetLimit(limit);
-  const std::string_view text(bytes, got);
+  std::string_view text = FStream->HeldAt(offset);
+  if (text.size() >= sizeof bytes || (!text.empty() && offset + static_cast<int64_t>(text.size()) >= FStream->Size())) {
+    text = text.substr(0, sizeof bytes);
+  } else {
+    SavedPosition saved(*FStream);
+    const int64_t limit = FStream->Limit();
+    FStream->SetLimit(FStream->Size());
+    FStream->SetPosition(offset);
+    const size_t got = FStream->Read(bytes, sizeof bytes);
+    FStream->SetLimit(limit);
+    text = std::string_view(bytes, got);
+  }
   size_t i = 0;
   auto blanks = [&] {
     const size_t start = i;
