@@ -150,6 +150,7 @@ std::optional<std::string> TPageLabels::Label(int32_t page, TLabelText form) con
   if (after == ranges_.begin()) return std::nullopt;
   const TRange& range = *(after - 1);
   if (!range.labels) return std::nullopt;
+  const auto index = static_cast<size_t>(after - 1 - ranges_.begin());
   std::string number;
   if (range.style != 0) {
     const int64_t value = range.first + (place - range.start);
@@ -157,7 +158,12 @@ std::optional<std::string> TPageLabels::Label(int32_t page, TLabelText form) con
     number = LabelNumber(value, range.style);
     if (number.empty()) return std::nullopt;
   }
-  return DecodePrefix(range.prefix, form) + number;
+  if (lastPrefix_.range != index || lastPrefix_.form != form) {
+    lastPrefix_.text = DecodePrefix(range.prefix, form);
+    lastPrefix_.range = index;
+    lastPrefix_.form = form;
+  }
+  return lastPrefix_.text + number;
 }
 
 }  // namespace folioscope

@@ -37,6 +37,7 @@ class TPageLabels {
   bool Empty() const { return ranges_.empty(); }
   // The label of the 1-based page `page`; nullopt when no range covers it, or its range has a
   // style with a first number that is not 1 to 2^31 - 1, or the number part would be too long.
+  // Not to be called from two threads at once (the last prefix decoded is kept).
   std::optional<std::string> Label(int32_t page, TLabelText form) const;
 
  private:
@@ -50,6 +51,14 @@ class TPageLabels {
     std::string prefix;  // the string's bytes as the file gives them
   };
   std::vector<TRange> ranges_;
+  // The prefix decoded last, with its range and form: bookmarks one after another mostly lead
+  // into the same range, whose prefix is then decoded once.
+  struct TDecodedPrefix {
+    size_t range = SIZE_MAX;
+    TLabelText form = TLabelText::Masked;
+    std::string text;
+  };
+  mutable TDecodedPrefix lastPrefix_;
 };
 
 // The number part of a label: `value` (1 or more) in `style`. Empty when too long.

@@ -193,6 +193,8 @@ TEST_F(BookmarkPages, LabelStyles) {
       {"a prefix and a number", "0 << /S /D /P (A-) /St 8 >>", {"A-8", "A-9", "A-10", "A-11", "A-12", "A-13"}},
       {"ranges that begin mid-document", "2 << /S /r >> 4 << /S /D /P (p.) >>",
        {"-", "-", "i", "ii", "p.1", "p.2"}},
+      {"a prefix of each range", "0 << /P (a-) /S /D >> 2 << /P (b-) /S /D >> 4 << /P (c-) >>",
+       {"a-1", "a-2", "b-1", "b-2", "c-", "c-"}},
       {"keys out of order, the first of a key kept", "4 << /S /A >> 0 << /S /D >> 4 << /S /R >>",
        {"1", "2", "3", "4", "A", "B"}},
       {"a style that is no style gives the prefix", "0 << /S /X /P (x) >>", {"x", "x", "x", "x", "x", "x"}},
@@ -213,6 +215,11 @@ TEST_F(BookmarkPages, LabelStyles) {
     Load(PagedFile(6, "/PageLabels << /Nums [" + c.nums + "] >>", {}));
     const TPageLabels labels(analyst_);
     for (int page = 1; page <= 6; ++page) {
+      const std::optional<std::string> label = labels.Label(page, TLabelText::Masked);
+      EXPECT_EQ(label.value_or("-"), c.labels[static_cast<size_t>(page - 1)]) << "page " << page;
+    }
+    // Asked backwards, each page still gets its own range's prefix.
+    for (int page = 6; page >= 1; --page) {
       const std::optional<std::string> label = labels.Label(page, TLabelText::Masked);
       EXPECT_EQ(label.value_or("-"), c.labels[static_cast<size_t>(page - 1)]) << "page " << page;
     }
