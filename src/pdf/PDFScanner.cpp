@@ -123,7 +123,35 @@ void SkipLiteralString(TStream& stream) {
   }
 }
 
+bool THeldTokens::Next(std::string_view& token) {
+  size_t start = used_;
+  while (start < held_.size() && IsBlank(held_[start])) ++start;
+  if (start == held_.size()) return false;
+  const auto first = static_cast<uint8_t>(held_[start]);
+  size_t end = start + 1;
+  if (!IsDelimiter(first) || first == '/') {
+    while (end < held_.size() && !IsDelimiter(static_cast<uint8_t>(held_[end]))) ++end;
+    // The byte that ends the token must be held too; a token too long is ReadToken's to refuse.
+    if (end == held_.size() || end - start > kMaxTokenLength) return false;
+  }
+  token = held_.substr(start, end - start);
+  used_ = end;
+  return true;
+}
+
 void SkipObjectHeader(TStream& stream) {
+  // The header stands in the held bytes nearly always.
+  THeldTokens held(stream);
+  std::string_view fourth;
+  if (held.Next(fourth) && held.Next(fourth) && held.Next(fourth) && held.Next(fourth)) {
+    if (fourth == "%"sv) {
+      stream.Skip(held.Used());
+      SkipLine(stream);
+    } else {
+      stream.Skip(held.Used() - fourth.size());
+    }
+    return;
+  }
   std::string token;
   for (int i = 0; i < 3; ++i) ReadToken(stream, token);
   ReadToken(stream, token);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/Stream.h"
 
@@ -34,5 +35,24 @@ void SkipLiteralString(TStream& stream);
 // Skips the three header tokens of an indirect object (number, generation, "obj") and one
 // comment line directly after them. Leaves the stream at the first token after the header.
 void SkipObjectHeader(TStream& stream);
+
+// The tokens ReadToken would read from the stream's position, cut out of the bytes the stream
+// holds (TStream::Buffered) without reading or copying, for scans that only look at tokens.
+// It gives up where the held bytes end before a token does, or before the byte that ends it;
+// the caller then reads from where it began with ReadToken. The stream is not moved: the
+// caller skips Used() bytes when it takes what was cut.
+class THeldTokens {
+ public:
+  explicit THeldTokens(const TStream& stream) : held_(stream.Buffered()) {}
+
+  // The next token; false when the held bytes cannot tell it (nothing is used then).
+  bool Next(std::string_view& token);
+  // The bytes used by the tokens given so far, blanks before them included.
+  size_t Used() const { return used_; }
+
+ private:
+  std::string_view held_;
+  size_t used_ = 0;
+};
 
 }  // namespace folioscope

@@ -149,11 +149,22 @@ TEST(Scanner, SkipObjectHeaderLeavesTheFirstBodyToken) {
       {"3 0 obj %comment\n<< /A 1 >>\n", "<"},
       {"  3 0 obj\n/Type /Page\n", "/Type"},
       {"3 0 obj 12\n", "12"},
+      {"3 0 obj<</A 1>>\n", "<"},
+      {"3 0 obj%c\r\n/A\n", "/A"},
+      {"3 0 obj\r\n%c\n%d\n/A\n", "%"},  // one comment line only
   };
   for (const auto& c : cases) {
     TMemoryStream stream(c.bytes);
     SkipObjectHeader(stream);
+    const int64_t after = stream.Position();
     EXPECT_EQ(ReadToken(stream), c.next) << c.bytes;
+    // The header is cut out of the held bytes when they hold it: wherever they end, the
+    // stream is left at the same place.
+    for (size_t window = 1; window <= 12; ++window) {
+      test::WindowedStream windowed(c.bytes, window);
+      SkipObjectHeader(windowed);
+      EXPECT_EQ(windowed.Position(), after) << c.bytes << " held " << window << " at a time";
+    }
   }
   TMemoryStream cut("3 0 obj");
   EXPECT_THROW(SkipObjectHeader(cut), EReadError);
