@@ -16,16 +16,7 @@ build="${1:-$root/build-oracle}"
 work="${WORK_DIR:-/tmp/folioscope-bench-outline}"
 runs="${RUNS:-10}"
 
-for tool in hyperfine mutool python3 /usr/bin/time; do
-  command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-
-mkdir -p "$work"
-log="$work/build.log"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_GUI=OFF \
-  -DFOLIOSCOPE_BUILD_TESTS=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
-cmake --build "$build" --target folioscope-cli -j2 >> "$log" 2>&1 || { cat "$log"; exit 1; }
-cli="$build/bin/folioscope-cli"
+. "$root/bench/listing_setup.sh"
 
 pdf="$work/outline-100k.pdf"
 [ -f "$pdf" ] || python3 "$root/bench/outline_make_pdf.py" "$pdf" 1000 99
@@ -48,7 +39,6 @@ print("both list %d bookmarks, titles and depths equal" % len(ours))
 PY
 
 # ---- peak memory and timings (warm page cache) -------------------------------------------------
-peak() { /usr/bin/time -v "$@" 2>&1 > /dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 ours_kib=$(peak "$cli" bookmarks "$pdf")
 mutool_kib=$(peak mutool show "$pdf" outline)
 hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/times.json" --output=null \

@@ -20,18 +20,7 @@ build="${1:-$root/build-oracle}"
 work="${WORK_DIR:-/tmp/folioscope-bench-pages}"
 runs="${RUNS:-10}"
 
-for tool in hyperfine mutool python3 /usr/bin/time; do
-  command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-
-mkdir -p "$work"
-log="$work/build.log"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_GUI=OFF \
-  -DFOLIOSCOPE_BUILD_TESTS=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
-cmake --build "$build" --target folioscope-cli -j2 >> "$log" 2>&1 || { cat "$log"; exit 1; }
-cli="$build/bin/folioscope-cli"
-
-peak() { /usr/bin/time -v "$@" 2>&1 > /dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+. "$root/bench/listing_setup.sh"
 
 for form in named direct; do
   pdf="$work/pages-100k-$form.pdf"
@@ -72,13 +61,13 @@ PY
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 median = {r["command"]: statistics.median(r["times"]) for r in results}
-user = {r["command"]: r["user"] for r in results}  # hyperfine gives the mean
+user = {r["command"]: r["user"] + r["system"] for r in results}  # hyperfine gives the means
 for name in median:
-    print(f"{name:8s} median {median[name] * 1000:8.1f} ms wall, mean {user[name] * 1000:8.1f} ms user")
+    print(f"{name:8s} median {median[name] * 1000:8.1f} ms wall, mean {user[name] * 1000:8.1f} ms user+sys")
 print(f"pages / mutool = {median['pages'] / median['mutool']:.3f} wall, "
-      f"{user['pages'] / user['mutool']:.3f} user (target <= 0.25)")
+      f"{user['pages'] / user['mutool']:.3f} CPU (target <= 0.25)")
 print(f"pages / plain  = {median['pages'] / median['plain']:.3f} wall, "
-      f"{user['pages'] / user['plain']:.3f} user (target <= 2)")
+      f"{user['pages'] / user['plain']:.3f} CPU (target <= 2)")
 kib = [int(v) / 1024 for v in sys.argv[2:5]]
 print(f"peak memory: pages {kib[0]:.1f} MiB (target < 64), plain {kib[1]:.1f} MiB, mutool {kib[2]:.1f} MiB")
 PY
