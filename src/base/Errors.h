@@ -1,95 +1,140 @@
-// Exceptions of the program. Every message is the text the user will see, as code page 932
-// bytes; what() returns the same bytes.
+// The failures of the program. Every failure is an Exception whose message is the text the user
+// will see, as code page 932 bytes (what() returns the same bytes), and whose kind says what
+// went wrong; the texts are those of base/Messages.h. Each kind but the first has a class of its
+// own, so that a reader catches exactly the failures it can do something about; the class and
+// the kind always agree. Two signals are deliberately not failures: ECancelled (base/Cancel.h),
+// a stop the user asked for, and a lookup that finds nothing, which answers -1, false or an
+// empty text.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
 
 namespace folioscope {
 
-// Messages raised as a plain Exception from more than one unit (UTF-8 in the source; raised
-// through Utf8ToCp932).
-// A stream that cannot be read or decoded: damaged compressed data, a failed decryption.
-inline constexpr std::string_view kBadStreamMessage = "ストリームが不正です。";
-// A reader given no analyzer.
-inline constexpr std::string_view kNoAnalystMessage = "nilは代入できません。";
+enum class TErrorKind {
+  // The file is not one the reading reads: damaged, no PDF file, of a form or version it does
+  // not read; or a reader was handed an analyzer it cannot read from. The message says what
+  // was found. The analyzer's refusals are this kind (Exception itself).
+  Refused,
+  // Refused while the modern reading is off, for a header version (1.5 to 1.7, 2.0, any 1.x or
+  // 2.x) or a structure (a cross-reference stream, a hybrid file's /XRefStm) that only the
+  // modern reading reads (ENeedsModernReading). Whether that reading reads this very file is
+  // the caller's to try (ModernReadingReads), before it offers the option.
+  NeedsModernReading,
+  // A structure stream the modern reading does not decode, though the file may be sound: a
+  // filter other than Flate, or data beyond the bounds the reading allows (EStreamNotDecoded).
+  StreamNotDecoded,
+  // An object held in an object stream that the empty user password does not decrypt
+  // (EObjectLocked): the file is encrypted, not damaged.
+  ObjectLocked,
+  // A stream ran out of bytes during an exact read (EReadError): a file cut short.
+  ReadPastEnd,
+  // A token longer than any real PDF token (ETokenTooLong): the file is damaged.
+  TokenTooLong,
+  // An index outside a list or table (EListError).
+  BadIndex,
+  // Memory ran out inside an analysis or a run (EOutOfMemory).
+  OutOfMemory,
+  // A file could not be opened for reading (EFOpenError).
+  CannotOpen,
+  // A file could not be created or written (EFCreateError).
+  CannotCreate,
+  // An output file that is one of the PDF files being read, refused before anything is
+  // written (EOutputIsInput).
+  OutputIsInput,
+  // Standard output could not be written: a full disk, a closed pipe (EStdoutError).
+  StdoutFailed,
+};
 
-// The program's ordinary exception: a failure carrying a message.
+// The program's failure: a kind and the message the user reads. Exception itself is the kind
+// Refused; the classes below give the others.
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
+  explicit Exception(std::string message) : Exception(TErrorKind::Refused, std::move(message)) {}
+  TErrorKind Kind() const noexcept { return kind_; }
   const std::string& Message() const noexcept { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
+ protected:
+  Exception(TErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
  private:
+  TErrorKind kind_;
   std::string message_;
 };
 
-// The refusal, while the modern reading is off, of a file whose header version (1.5 to 1.7,
-// 2.0) or structure (a cross-reference stream, a hybrid file's /XRefStm) only that reading
-// reads. Its message is the one the same failure gives otherwise; what the user is told beyond
-// it (where the reading is switched on) is decided by the type alone.
+// NeedsModernReading. Its message is the one the same failure gives otherwise; what the user is
+// told beyond it (where the reading is switched on) is decided by the kind alone.
 class ENeedsModernReading : public Exception {
  public:
-  using Exception::Exception;
+  explicit ENeedsModernReading(std::string message)
+      : Exception(TErrorKind::NeedsModernReading, std::move(message)) {}
 };
 
-// A structure stream the modern reading does not decode, though the file may be sound: a filter
-// other than Flate ("ストリームの圧縮形式に対応していません。"), or data beyond the bounds the
-// reading allows ("ストリームが大きすぎます。").
+// StreamNotDecoded (TMessage::UnsupportedFilter, TMessage::StreamTooLarge).
 class EStreamNotDecoded : public Exception {
  public:
-  using Exception::Exception;
+  explicit EStreamNotDecoded(std::string message)
+      : Exception(TErrorKind::StreamNotDecoded, std::move(message)) {}
 };
 
-// An index outside a list or table ("Indexの指定が不正です。(%d)").
+// BadIndex (TMessage::BadIndex, with the index).
 class EListError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EListError(int64_t index);
 };
 
-// A stream ran out of bytes during an exact read.
+// ReadPastEnd (TMessage::ReadFailed).
 class EReadError : public Exception {
  public:
   EReadError();
 };
 
-// A token longer than any real PDF token (kMaxTokenLength): the file is damaged. Carries the
-// damaged-file message "このファイルは壊れています".
+// TokenTooLong (kMaxTokenLength), with the damaged-file message (TMessage::FileBroken).
 class ETokenTooLong : public Exception {
  public:
   ETokenTooLong();
 };
 
-// Memory ran out inside an analysis: "メモリが不足しています。" in place of the library's text.
+// OutOfMemory (TMessage::OutOfMemory), in place of the library's English text.
 class EOutOfMemory : public Exception {
  public:
   EOutOfMemory();
 };
 
-// A file could not be opened for reading.
+// CannotOpen (TMessage::CannotOpen, with the path).
 class EFOpenError : public Exception {
  public:
   explicit EFOpenError(const std::string& path);
 };
 
-// A file could not be created or written.
+// CannotCreate (TMessage::CannotCreate, with the path).
 class EFCreateError : public Exception {
  public:
   explicit EFCreateError(const std::string& path);
 };
 
-// An output file that is one of the PDF files being read; refused before anything is written.
+// OutputIsInput (TMessage::OutputIsInput, with the path).
 class EOutputIsInput : public Exception {
  public:
   explicit EOutputIsInput(const std::string& path);
 };
 
-// Standard output could not be written (a full disk, a closed pipe).
+// StdoutFailed (TMessage::StdoutFailed).
 class EStdoutError : public Exception {
  public:
   EStdoutError();
+};
+
+// ObjectLocked, raised by the modern reading. Its message is the broken-stream one
+// (TMessage::BadStream) for whoever does not expect it; the catalog and page-tree reading leave such a file's page count and
+// paper size unknown instead.
+class EObjectLocked : public Exception {
+ public:
+  EObjectLocked();
 };
 
 }  // namespace folioscope

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "base/Cancel.h"
-#include "base/CodePage932.h"
 #include "base/Errors.h"
 
 namespace folioscope {
@@ -27,26 +26,7 @@ namespace {
 // per file) and gained nothing on a large one.
 constexpr size_t kFileBufferSize = 16 * 1024;
 
-std::string PathText(const std::string& path) { return Utf8ToCp932(path); }
 }  // namespace
-
-EReadError::EReadError() : Exception(Utf8ToCp932("ストリームの読み込みに失敗しました。")) {}
-
-ETokenTooLong::ETokenTooLong() : Exception(Utf8ToCp932("このファイルは壊れています")) {}
-
-EOutOfMemory::EOutOfMemory() : Exception(Utf8ToCp932("メモリが不足しています。")) {}
-
-EFOpenError::EFOpenError(const std::string& path)
-    : Exception(Utf8ToCp932("ファイル ") + PathText(path) + Utf8ToCp932(" を開けません")) {}
-
-EFCreateError::EFCreateError(const std::string& path)
-    : Exception(Utf8ToCp932("ファイル ") + PathText(path) + Utf8ToCp932(" を作成できません")) {}
-
-EOutputIsInput::EOutputIsInput(const std::string& path)
-    : Exception(Utf8ToCp932("ファイル ") + PathText(path) +
-                Utf8ToCp932(" は読み込むPDFファイルなので書き込めません")) {}
-
-EStdoutError::EStdoutError() : Exception(Utf8ToCp932("標準出力に書き込めません。")) {}
 
 // ---- TStream ----
 

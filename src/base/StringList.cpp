@@ -1,25 +1,18 @@
 #include "base/StringList.h"
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
 #include "base/ReplacingFile.h"
 #include "base/Stream.h"
 
 namespace folioscope {
 
-namespace {
-[[noreturn]] void RaiseIndexError(int index) {
-  throw EListError(Utf8ToCp932("Indexの指定が不正です。(" + std::to_string(index) + ")"));
-}
-}  // namespace
-
 void TStringList::Insert(int index, std::string line) {
-  if (index < 0 || index > Count()) RaiseIndexError(index);
+  if (index < 0 || index > Count()) throw EListError(index);
   lines_.insert(lines_.begin() + index, std::move(line));
 }
 
 const std::string& TStringList::operator[](int index) const {
-  if (index < 0 || index >= Count()) RaiseIndexError(index);
+  if (index < 0 || index >= Count()) throw EListError(index);
   return lines_[static_cast<size_t>(index)];
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "pdf/PDFAnalyst.h"
 
 namespace folioscope::cli {
@@ -71,7 +72,7 @@ void PrintFailure(const Exception& failure, const std::string& pdfPath) {
   PrintMessage(failure.Message());
   if (dynamic_cast<const ENeedsModernReading*>(&failure) != nullptr &&
       ModernReadingReads(pdfPath)) {
-    PrintMessage(Utf8ToCp932("PDF 1.5 以降のファイルは --modern を付けると読み込めます。"));
+    PrintMessage(MessageText(TMessage::ModernAdviceCommandLine));
   }
 }
 

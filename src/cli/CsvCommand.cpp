@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "base/Stream.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -21,8 +21,6 @@
 
 namespace folioscope::cli {
 namespace {
-
-constexpr std::string_view kStopped = "中止しました。";
 
 // Lines on standard output as they come, in a buffer that is written when it fills, when the
 // run waits for more of its list and at the end.
@@ -141,7 +139,7 @@ int RunCsv(const TCsvArguments& args) {
   }
   progress.Finish();
   if (cancel) {
-    PrintMessage(Utf8ToCp932(kStopped));
+    PrintMessage(MessageText(TMessage::Stopped));
     // A second Ctrl+C may have left an analysis behind that never ends: the files are written,
     // so the process ends here without waiting for it.
     if (InterruptCount() >= 2) {

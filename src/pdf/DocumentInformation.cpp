@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "base/PathText.h"
 #include "pdf/PDFCode.h"
 #include "pdf/PDFScanner.h"
@@ -18,9 +18,6 @@
 namespace folioscope {
 
 namespace {
-
-constexpr std::string_view kBrokenMessage =
-    "このPDFファイルは破損しているか対応できない形式です。";
 
 // A stored date is empty or at least this long: year, month, day, hour, minute, second.
 constexpr size_t kDateDigits = 14;
@@ -119,8 +116,8 @@ void TFolioscope::SetCreationDate(const std::string& value) { ApplyDateRule(FCre
 void TFolioscope::SetModDate(const std::string& value) { ApplyDateRule(FModDate, value); }
 
 void TFolioscope::LoadFromAnalyst(TPDFAnalyst* analyst, bool keepNonAscii) {
-  if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
-  if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
+  if (analyst == nullptr) throw Exception(MessageText(TMessage::NoAnalyst));
+  if (analyst->Broken()) throw Exception(MessageText(TMessage::BrokenDocument));
   if (!analyst->TextsReadable()) return;
   const bool hasInfo = analyst->HasInformation();
 
@@ -217,8 +214,8 @@ void TFolioscope::ReadDateValue(TStream& stream, std::string& date) {
 }
 
 TInformationText ReadInformationText(TPDFAnalyst* analyst) {
-  if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
-  if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
+  if (analyst == nullptr) throw Exception(MessageText(TMessage::NoAnalyst));
+  if (analyst->Broken()) throw Exception(MessageText(TMessage::BrokenDocument));
   TInformationText info;
   if (!analyst->HasInformation() || !analyst->TextsReadable()) return info;
   std::optional<std::string>* const textKeys[kTextKeyCount] = {

@@ -11,10 +11,10 @@
 
 #include "base/ByteClass.h"
 #include "base/Cancel.h"
-#include "base/CodePage932.h"
 #include "base/Convert.h"
 #include "base/Errors.h"
 #include "base/FixedText.h"
+#include "base/Messages.h"
 #include "pdf/PDFModernState.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFValueCache.h"
@@ -22,14 +22,6 @@
 namespace folioscope {
 
 namespace {
-
-constexpr std::string_view kFileBroken = "このファイルは壊れています";
-constexpr std::string_view kNotPdf = "このファイルはPDFファイルではありません。";
-constexpr std::string_view kUnsupported = "このファイルは未対応の形式です。";
-constexpr std::string_view kNoEndMarker = "%%EOFがありません。";
-constexpr std::string_view kNoXrefOffset = "相互参照テーブルの位置を正確に取得できませんでした。";
-constexpr std::string_view kNoRoot = "RootIDが正確に取得できませんでした。";
-constexpr std::string_view kNoPages = "FirstPagesIDが正確に取得できませんでした。";
 
 // Reads a stream backwards, one byte at a time for the caller, a block at a time from the
 // stream, so that a long run of blank bytes at the file's end costs no refill per byte.
@@ -170,13 +162,13 @@ bool TPDFAnalyst::TryLoadFromFile(const std::string& name, std::string& refusal,
   }
 }
 
-void TPDFAnalyst::RefuseAtHeader(const std::string& message, bool modernReadsIt) {
+void TPDFAnalyst::RefuseAtHeader(TMessage message, bool modernReadsIt) {
   if (FRefusal == nullptr) RaiseAnalysisError(message, modernReadsIt);
   // As RaiseAnalysisError leaves the analyzer, without raising: the caller returns at once.
   if (FOnError) FOnError(*this);
   ClearKeepingOpenedId();
   FBroken = true;
-  *FRefusal = message;
+  *FRefusal = MessageText(message);
 }
 
 void TPDFAnalyst::ClearKeepingOpenedId() {
@@ -185,27 +177,27 @@ void TPDFAnalyst::ClearKeepingOpenedId() {
   FOpenedId = opened;
 }
 
-void TPDFAnalyst::RaiseAnalysisError(const std::string& message, bool modernReadsIt) {
+void TPDFAnalyst::RaiseAnalysisError(TMessage message, bool modernReadsIt) {
   // While a repair may still follow, the failure is only a signal to repair: nothing is
   // reported and nothing cleared yet.
-  if (FRepairPending) throw Exception(message);
+  if (FRepairPending) throw Exception(MessageText(message));
   modernReadsIt = !FModern && (modernReadsIt || FModernStructure);
   // The observer sees everything read so far; only then is the analyzer cleared.
   if (FOnError) FOnError(*this);
   ClearKeepingOpenedId();
   FBroken = true;
-  if (modernReadsIt) throw ENeedsModernReading(message);
-  throw Exception(message);
+  if (modernReadsIt) throw ENeedsModernReading(MessageText(message));
+  throw Exception(MessageText(message));
 }
 
 void TPDFAnalyst::Analyze() {
   TStream& stream = *FStream;
   const int64_t size = stream.Size();
-  if (size < 5) return RefuseAtHeader(Utf8ToCp932(kFileBroken));
+  if (size < 5) return RefuseAtHeader(TMessage::FileBroken);
 
   stream.SetPosition(0);
   if (ReadFixedText(stream, 5) != "%PDF-") {
-    if (!FModern) return RefuseAtHeader(Utf8ToCp932(kNotPdf));
+    if (!FModern) return RefuseAtHeader(TMessage::NotPdf);
     FHeaderOffset = FindLateHeader(stream);
     // No header in the first kilobyte: the file is damaged, and only a repair can read it.
     if (FHeaderOffset < 0) return AnalyzeWithoutHeader();
@@ -222,7 +214,7 @@ void TPDFAnalyst::Analyze() {
   }
   if (FVersion.size() < 3) {
     if (FModern) return AnalyzeWithoutHeader();
-    return RefuseAtHeader(Utf8ToCp932(kNotPdf));
+    return RefuseAtHeader(TMessage::NotPdf);
   }
   // Only the first and the third byte count: "1.4" gives 14, "1.10" gives 11.
   const char versionDigits[2] = {FVersion[0], FVersion[2]};
@@ -230,12 +222,12 @@ void TPDFAnalyst::Analyze() {
   if (version >= 15) {
     if (!FModern) {
       // The versions the modern reading takes (below) are refused as such.
-      return RefuseAtHeader(Utf8ToCp932(kUnsupported), IsModernVersion(FVersion));
+      return RefuseAtHeader(TMessage::Unsupported, IsModernVersion(FVersion));
     }
     if (!IsModernVersion(FVersion)) {
       // A version of another number is a format this reading does not know; a header whose
       // version is no number at all is damaged.
-      if (IsWellFormedVersion(FVersion)) RaiseAnalysisError(Utf8ToCp932(kUnsupported));
+      if (IsWellFormedVersion(FVersion)) RaiseAnalysisError(TMessage::Unsupported);
       return AnalyzeWithoutHeader();
     }
   }
@@ -266,7 +258,7 @@ void TPDFAnalyst::AnalyzeWithoutHeader() {
   FVersion.clear();
   FHeaderOffset = 0;
   // A file without a header in which the repair finds no document is most likely no PDF file.
-  RepairDocument(true, Utf8ToCp932(kNotPdf));
+  RepairDocument(true, TMessage::NotPdf);
 }
 
 void TPDFAnalyst::AnalyzeModern() {
@@ -312,9 +304,9 @@ void TPDFAnalyst::ReadDocument() {
   BackwardReader backward(stream, size - 1);
   while (IsBlank(backward.Peek())) backward.Back();
   const int64_t markerStart = backward.Position() - 4;
-  if (markerStart < 0) RaiseAnalysisError(Utf8ToCp932(kNoEndMarker));
+  if (markerStart < 0) RaiseAnalysisError(TMessage::NoEndMarker);
   stream.SetPosition(markerStart);
-  if (ReadFixedText(stream, 5) != "%%EOF") RaiseAnalysisError(Utf8ToCp932(kNoEndMarker));
+  if (ReadFixedText(stream, 5) != "%%EOF") RaiseAnalysisError(TMessage::NoEndMarker);
 
   // The cross-reference offset: the word before the marker, read backwards. The scan stops at
   // the file's first byte; whatever stands before the number ("startxref") is not looked at.
@@ -327,19 +319,19 @@ void TPDFAnalyst::ReadDocument() {
   }
   int64_t xrefOffset = 0;
   if (!TryStrToInt64(std::string(reversed.rbegin(), reversed.rend()), xrefOffset)) {
-    RaiseAnalysisError(Utf8ToCp932(kNoXrefOffset));
+    RaiseAnalysisError(TMessage::NoXrefOffset);
   }
   if (xrefOffset >= 0 && xrefOffset <= INT64_MAX - FOrigin) xrefOffset += FOrigin;
 
   ReadXrefSection(xrefOffset);
-  if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kNoRoot));
+  if (FRootID == -1) RaiseAnalysisError(TMessage::NoRoot);
   ReadDocumentStructure();
 }
 
 void TPDFAnalyst::ReadDocumentStructure() {
   try {
     ReadStructureStep([&] { ReadCatalog(); });
-    if (FFirstPagesID == -1) RaiseAnalysisError(Utf8ToCp932(kNoPages));
+    if (FFirstPagesID == -1) RaiseAnalysisError(TMessage::NoPages);
     ReadStructureStep([&] { ReadPageCount(); });
     ReadStructureStep([&] { ReadFirstPage(); });
   } catch (const EObjectLocked&) {

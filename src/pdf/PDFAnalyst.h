@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Messages.h"
 #include "base/Persistent.h"
 #include "base/Stream.h"
 #include "base/StringList.h"
@@ -276,9 +277,9 @@ class TPDFAnalyst : public TPersistent {
   // when no catalog is found, the catalog and page-tree messages otherwise.
   // With `pagesWithoutCatalog`, a file with neither a catalog nor a trailer's /Root that names
   // one, but with the root of a page tree, gives that tree's page count and first page, and no
-  // catalog (RootID -1). A file in which nothing is found fails with `nothingFound` (the
-  // broken-file message when empty).
-  void RepairDocument(bool pagesWithoutCatalog = true, const std::string& nothingFound = {});
+  // catalog (RootID -1). A file in which nothing is found fails with `nothingFound`.
+  void RepairDocument(bool pagesWithoutCatalog = true,
+                      TMessage nothingFound = TMessage::FileBroken);
   // Forgets what a failed reading found, all but the header's version and the file.
   void ForgetReading();
   // Parts of RepairDocument: the found trailer's encryption keys, and the objects held in the
@@ -292,10 +293,10 @@ class TPDFAnalyst : public TPersistent {
   // `modernReadsIt`: the failure is the refusal of a version or structure the modern reading
   // reads, raised as ENeedsModernReading; so is every failure after a classic trailer named a
   // cross-reference stream (ModernStructure).
-  [[noreturn]] void RaiseAnalysisError(const std::string& message, bool modernReadsIt = false);
+  [[noreturn]] void RaiseAnalysisError(TMessage message, bool modernReadsIt = false);
   // A failure found at the header: raised as RaiseAnalysisError does, or, for TryLoadFromFile,
   // kept in FRefusal with the analyzer in the same state. The caller returns at once.
-  void RefuseAtHeader(const std::string& message, bool modernReadsIt = false);
+  void RefuseAtHeader(TMessage message, bool modernReadsIt = false);
   // Clear, keeping the identity of the file opened (a failed file was opened all the same).
   void ClearKeepingOpenedId();
   bool TryLoadFromFile(const std::string& name, std::string& refusal, bool refuseQuietly);

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/Cancel.h"
-#include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFAnalyst.h"
 #include "pdf/PDFModernState.h"
@@ -33,7 +33,7 @@ constexpr uint64_t kInflateFloor = uint64_t{256} << 20;
 constexpr uint64_t kInflatePerFileByte = 64;
 constexpr uint64_t kMaxFlateRatio = 1032;
 
-[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
+[[noreturn]] void FailStream() { throw Exception(MessageText(TMessage::BadStream)); }
 
 // Raw data of a stream cut by the file's end beyond this is not read: no object stream whose
 // data is whole comes near it (its data inflates to kMaxObjectStreamSize at most).
@@ -121,7 +121,7 @@ TObjectReader TPDFAnalyst::OpenCompressedObject(int32_t n) {
     at = static_cast<size_t>(
         std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == n; }) -
         places.begin());
-    if (at == places.size()) throw Exception(Utf8ToCp932(kBadObjectID));
+    if (at == places.size()) throw Exception(MessageText(TMessage::BadObjectID));
   }
   const int64_t start = places[at].second;
   const auto next = std::upper_bound(decoded->starts.begin(), decoded->starts.end(), start);
@@ -160,7 +160,7 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
                         object, mayBeCut ? kMaxCutObjectStreamData : INT64_MAX, mayBeCut)) {
     FailStream();
   }
-  if (object.Number != s) throw Exception(Utf8ToCp932(kBadObjectID));
+  if (object.Number != s) throw Exception(MessageText(TMessage::BadObjectID));
   const TDirectValue& dict = object.Dictionary;
   int64_t count = 0;
   int64_t first = 0;
@@ -172,7 +172,7 @@ std::shared_ptr<const TDecodedObjectStream> TPDFAnalyst::DecodeObjectStream(int3
   const TDirectValue* type = dict.Find("/Type");
   if ((type == nullptr || !type->IsName("/ObjStm")) && (count == 0 || first == 0)) FailStream();
   if (FEncrypted) {
-    if (!OpenDecryptor()) throw EObjectLocked(Utf8ToCp932(kBadStreamMessage));
+    if (!OpenDecryptor()) throw EObjectLocked();
     if (modern.decryptor.IsOpen()) {
       const auto generation = static_cast<int32_t>(object.Generation);
       object.Raw = object.Cut ? modern.decryptor.DecryptCutStream(object.Raw, s, generation)

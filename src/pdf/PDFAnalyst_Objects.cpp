@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "base/Cancel.h"
-#include "base/CodePage932.h"
 #include "base/Convert.h"
 #include "base/Errors.h"
 #include "base/LargeMemory.h"
+#include "base/Messages.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFAnalyst.h"
 #include "pdf/PDFModernState.h"
@@ -26,8 +26,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::string_view kBadIndex = "Indexの指定が不正です。";
-constexpr std::string_view kNoObject = "オブジェクトの取得に失敗しました。";
 
 bool EndsArray(const std::string& token) { return token == "]"sv || token == "endobj"sv; }
 
@@ -252,9 +250,9 @@ void TPDFAnalyst::ResolveText(TTextKind kind, int32_t n, const TTextReader& read
 }
 
 void TPDFAnalyst::CheckIndex(int32_t n) const {
-  if (FStream == nullptr) throw Exception(Utf8ToCp932(kBadStreamMessage));
+  if (FStream == nullptr) throw Exception(MessageText(TMessage::BadStream));
   if (!IsValidID(n)) {
-    throw EListError(Utf8ToCp932(kBadIndex) + "(" + std::to_string(n) + ")");
+    throw EListError(n);
   }
 }
 
@@ -284,7 +282,7 @@ int64_t TPDFAnalyst::ObjectSize(int32_t n) {
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
   const int64_t size = ObjectSize(n);
   std::optional<std::string> bytes = ReadObjectBytes(n, size);
-  if (!bytes) throw Exception(Utf8ToCp932(kNoObject));
+  if (!bytes) throw Exception(MessageText(TMessage::NoObject));
   // The added LF lets a scanner read the final "endobj" without meeting the end.
   bytes->push_back('\n');
   return std::make_unique<TMemoryStream>(*bytes);

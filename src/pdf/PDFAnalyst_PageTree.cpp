@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/ByteClass.h"
-#include "base/CodePage932.h"
 #include "base/Convert.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFAnalyst.h"
 #include "pdf/PDFRect.h"
@@ -76,7 +76,7 @@ struct TPDFAnalyst::TKidRun {
 TObjectReader TPDFAnalyst::OpenCheckedObject(int32_t n) {
   TObjectReader reader = OpenObject(n);
   if (!reader || ReadToken(reader.Stream()) != std::to_string(n)) {
-    throw Exception(Utf8ToCp932(kBadObjectID));
+    throw Exception(MessageText(TMessage::BadObjectID));
   }
   return reader;
 }
@@ -194,7 +194,7 @@ void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<boo
   // once handed out is passed over by every later run of that array (its kid was searched or
   // skipped then, and would be skipped now), so nodes that share one /Kids array cost its
   // length once, not once per node.
-  if (!IsValidID(n)) throw Exception(Utf8ToCp932(kBadObjectID));
+  if (!IsValidID(n)) throw Exception(MessageText(TMessage::BadObjectID));
   struct TPendingRun {
     TKidRun run;
     uint32_t cursor;
@@ -254,7 +254,7 @@ void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<boo
       continue;
     }
     if (!IsValidID(kid)) {
-      if (strict) throw Exception(Utf8ToCp932(kBadObjectID));
+      if (strict) throw Exception(MessageText(TMessage::BadObjectID));
       continue;
     }
     if (search(kid)) return;

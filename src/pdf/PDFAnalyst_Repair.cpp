@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
 #include "base/LargeMemory.h"
+#include "base/Messages.h"
 #include "pdf/PDFAnalyst.h"
 #include "pdf/PDFDirectValue.h"
 #include "pdf/PDFModernState.h"
@@ -80,7 +80,7 @@ void TPDFAnalyst::ForgetReading() {
   ForgetObjectPlaces();
 }
 
-void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& nothingFound) {
+void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, TMessage nothingFound) {
   // What the failed reading found is forgotten; the header's version stays.
   ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
@@ -108,7 +108,7 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, const std::string& no
   // changes; the report of such a file shows no outline and no tagging.
   FRootID = -1;
   if (!pagesWithoutCatalog || !IsObjectInUse(roots.pagesRoot.n)) {
-    RaiseAnalysisError(nothingFound.empty() ? Utf8ToCp932("このファイルは壊れています") : nothingFound);
+    RaiseAnalysisError(nothingFound);
   }
   FFirstPagesID = roots.pagesRoot.n;
   ReadStructureStep([&] { ReadPageCount(); });

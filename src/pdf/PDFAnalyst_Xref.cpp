@@ -6,11 +6,11 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "base/CodePage932.h"
 #include "base/Convert.h"
 #include "base/Errors.h"
 #include "base/FixedText.h"
 #include "base/LargeMemory.h"
+#include "base/Messages.h"
 #include "pdf/PDFAnalyst.h"
 #include "pdf/PDFDirectValue.h"
 #include "pdf/PDFModernState.h"
@@ -24,7 +24,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::string_view kBadTrailer = "trailerが正しくありません。";
 
 // The section that begins at this byte offset marks a file optimized for web view.
 constexpr int32_t kWebOptimizedOffset = 173;
@@ -51,23 +50,23 @@ int64_t TPDFAnalyst::ReadOneXrefSection(int64_t offset) {
   if (offset == kWebOptimizedOffset) FWebOptimized = true;
 
   TStream& stream = *FStream;
-  if (offset < 0) RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition));
+  if (offset < 0) RaiseAnalysisError(TMessage::BadSectionPosition);
   stream.SetPosition(offset);
   if (ReadFixedText(stream, 4) != "xref") {
     // Today's files may write the section as a cross-reference stream object.
     if (FModern) return ReadXrefStream(offset, false);
     // Without the modern reading such a section is refused, as one that reading reads.
-    RaiseAnalysisError(Utf8ToCp932(kBadSectionPosition), IsXrefStreamAt(offset));
+    RaiseAnalysisError(TMessage::BadSectionPosition, IsXrefStreamAt(offset));
   }
   if (FModern) FModernState->sectionFreed.clear();
 
   std::string token;
   for (;;) {
     const int32_t first = StrToIntDef(ReadToken(stream), -1);
-    if (first < 0 || first > kMaxObjects) RaiseAnalysisError(Utf8ToCp932(kBadFirstNumber));
+    if (first < 0 || first > kMaxObjects) RaiseAnalysisError(TMessage::BadFirstNumber);
     const int32_t count = StrToIntDef(ReadToken(stream), -1);
     if (count < 0 || int64_t{first} + count > kMaxObjects) {
-      RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
+      RaiseAnalysisError(TMessage::BadEntryCount);
     }
     SizeObjectTable(first, count);
     SkipWhitespace(stream);
@@ -142,7 +141,7 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
       }
       value = value * 10 + digit;
     }
-    if (value == -1) RaiseAnalysisError(Utf8ToCp932(kBadEntryCount));
+    if (value == -1) RaiseAnalysisError(TMessage::BadEntryCount);
     // The offsets of a file whose header some bytes precede may count from the header.
     if (entry[17] == 'f') {
       FTable.SetFree(k, value);
@@ -157,7 +156,7 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
 int64_t TPDFAnalyst::ReadTrailer() {
   TStream& stream = *FStream;
   SkipWhitespace(stream);
-  if (ReadFixedText(stream, 2) != "<<") RaiseAnalysisError(Utf8ToCp932(kBadTrailer));
+  if (ReadFixedText(stream, 2) != "<<") RaiseAnalysisError(TMessage::BadTrailer);
 
   // Every token up to "startxref" is looked at; the dictionary's end is not searched for, and
   // comments and strings are scanned as tokens too.
@@ -170,12 +169,12 @@ int64_t TPDFAnalyst::ReadTrailer() {
       ReadToken(stream, token);
       if (FRootID == -1) {
         FRootID = StrToIntDef(token, -1);
-        if (FRootID == -1) RaiseAnalysisError(Utf8ToCp932(kBadRoot));
+        if (FRootID == -1) RaiseAnalysisError(TMessage::BadRoot);
       }
     } else if (token == "/Prev"sv) {
       ReadToken(stream, token);
       prev = StrToInt64Def(token, -1);
-      if (prev == -1) RaiseAnalysisError(Utf8ToCp932(kBadPrev));
+      if (prev == -1) RaiseAnalysisError(TMessage::BadPrev);
     } else if (token == "/Info"sv) {
       const int64_t valueStart = stream.Position();
       ReadToken(stream, token);
@@ -185,12 +184,12 @@ int64_t TPDFAnalyst::ReadTrailer() {
         stream.SetPosition(valueStart);
         TDirectValue info;
         if (!ReadDirectValue(stream, info) || !info.Is(TDirectType::Dictionary)) {
-          RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+          RaiseAnalysisError(TMessage::BadInfo);
         }
         TakeDirectInfo(valueStart, stream.Position());
       } else if (!InfoTaken()) {
         FInfoID = StrToIntDef(token, -1);
-        if (FInfoID == -1) RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+        if (FInfoID == -1) RaiseAnalysisError(TMessage::BadInfo);
       }
     } else if (token == "/Encrypt"sv) {
       FEncrypted = true;

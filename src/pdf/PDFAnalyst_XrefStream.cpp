@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "pdf/PDFAnalyst.h"
 #include "pdf/PDFModernState.h"
 #include "pdf/PDFStreamData.h"
@@ -37,8 +37,8 @@ uint64_t Field(const unsigned char* bytes, int64_t width) {
 }  // namespace
 
 int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
-  const std::string badPosition = Utf8ToCp932(kBadSectionPosition);
-  const std::string badCount = Utf8ToCp932(kBadEntryCount);
+  constexpr TMessage badPosition = TMessage::BadSectionPosition;
+  constexpr TMessage badCount = TMessage::BadEntryCount;
   TStreamObject xref;
   // A cross-reference stream's /Length is direct; a reference cannot be followed before the
   // table exists, so the data then runs to "endstream".
@@ -77,7 +77,7 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
       const TDirectValue& first = index->Items[i];
       const TDirectValue& count = index->Items[i + 1];
       if (!first.Is(TDirectType::Integer) || first.Integer < 0 || first.Integer > kMaxObjects) {
-        RaiseAnalysisError(Utf8ToCp932(kBadFirstNumber));
+        RaiseAnalysisError(TMessage::BadFirstNumber);
       }
       if (!count.Is(TDirectType::Integer) || count.Integer < 0 ||
           first.Integer + count.Integer > kMaxObjects) {
@@ -151,7 +151,7 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
   // The trailer's keys, as a classic trailer gives them: the newest section's count.
   if (const TDirectValue* root = dict.Find("/Root"); root != nullptr && FRootID == -1) {
     if (!root->Is(TDirectType::Reference) || root->Integer > kMaxObjects) {
-      RaiseAnalysisError(Utf8ToCp932(kBadRoot));
+      RaiseAnalysisError(TMessage::BadRoot);
     }
     FRootID = static_cast<int32_t>(root->Integer);
   }
@@ -165,12 +165,12 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
       FStream->SetPosition(offset);
       if (!ReadIndirectHeader(*FStream, number, generation) ||
           !FindDirectEntry(*FStream, "/Info", start, end)) {
-        RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+        RaiseAnalysisError(TMessage::BadInfo);
       }
       TakeDirectInfo(start, end);
     } else {
       if (!info->Is(TDirectType::Reference) || info->Integer > kMaxObjects) {
-        RaiseAnalysisError(Utf8ToCp932(kBadInfo));
+        RaiseAnalysisError(TMessage::BadInfo);
       }
       FInfoID = static_cast<int32_t>(info->Integer);
     }
@@ -181,7 +181,7 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
   }
   int64_t prev = -1;
   if (dict.Find("/Prev") != nullptr && !dict.FindInteger("/Prev", 0, INT64_MAX, prev)) {
-    RaiseAnalysisError(Utf8ToCp932(kBadPrev));
+    RaiseAnalysisError(TMessage::BadPrev);
   }
   return prev;
 }

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/CodePage932.h"
 #include "base/Convert.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFDestination.h"
 #include "pdf/PDFPageLabels.h"
@@ -17,10 +17,6 @@
 namespace folioscope {
 
 namespace {
-
-constexpr std::string_view kEncryptedMessage = "暗号化されているファイルには対応していません。";
-constexpr std::string_view kBrokenMessage =
-    "このPDFファイルは破損しているか対応できない形式です。";
 
 // One outline object waiting to be listed, with the depth its title is shown at.
 struct TPendingItem {
@@ -214,9 +210,9 @@ namespace {
 // The checks and the walk shared by both kinds of walk.
 void Walk(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TPagedTitleSink& onTitle,
           bool withPages) {
-  if (analyst == nullptr) throw Exception(Utf8ToCp932(kNoAnalystMessage));
-  if (!analyst->TextsReadable()) throw Exception(Utf8ToCp932(kEncryptedMessage));
-  if (analyst->Broken()) throw Exception(Utf8ToCp932(kBrokenMessage));
+  if (analyst == nullptr) throw Exception(MessageText(TMessage::NoAnalyst));
+  if (!analyst->TextsReadable()) throw Exception(MessageText(TMessage::EncryptedTexts));
+  if (analyst->Broken()) throw Exception(MessageText(TMessage::BrokenDocument));
   const int32_t root = analyst->OutlinesID();
   if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;
 

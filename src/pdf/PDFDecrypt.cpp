@@ -16,8 +16,8 @@
 #include <array>
 #include <memory>
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 
 namespace folioscope {
 
@@ -31,7 +31,7 @@ constexpr std::array<uint8_t, 32> kPadding = {
 
 std::string_view Padding() { return {reinterpret_cast<const char*>(kPadding.data()), kPadding.size()}; }
 
-[[noreturn]] void FailStream() { throw Exception(Utf8ToCp932(kBadStreamMessage)); }
+[[noreturn]] void FailStream() { throw Exception(MessageText(TMessage::BadStream)); }
 
 // The library's file name carries its major version; the declarations compiled against must be
 // of the same one.

@@ -21,15 +21,6 @@
 
 namespace folioscope {
 
-// Raised for an object held in an object stream that cannot be decrypted (an encrypted file
-// whose user password is not empty). Its message is the broken-stream one for whoever does not
-// expect it; the catalog and page-tree reading leave such a file's page count and paper size
-// unknown instead.
-class EObjectLocked : public Exception {
- public:
-  using Exception::Exception;
-};
-
 // One object stream, decoded: its data and, in the stream's order, the object number and the
 // offset of each object it holds (from the data's first byte, /First added).
 struct TDecodedObjectStream {

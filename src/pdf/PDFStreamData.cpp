@@ -13,16 +13,14 @@
 #include <memory>
 #include <optional>
 
-#include "base/CodePage932.h"
 #include "base/Errors.h"
 #include "base/LargeMemory.h"
+#include "base/Messages.h"
 
 namespace folioscope {
 
 namespace {
 
-constexpr std::string_view kUnsupportedFilter = "ストリームの圧縮形式に対応していません。";
-constexpr std::string_view kTooLarge = "ストリームが大きすぎます。";
 constexpr std::string_view kFlateDecode = "/FlateDecode";
 // The short name meant for inline images; writers put it on ordinary streams too, and the
 // common readers take it there.
@@ -32,16 +30,16 @@ constexpr std::string_view kFlateShort = "/Fl";
 constexpr size_t kInflateChunk = 64 * 1024;
 constexpr size_t kReservedAtOnce = size_t{8} << 20;  // of data: 64 MiB of room at most
 
-[[noreturn]] void Fail(std::string_view message) { throw Exception(Utf8ToCp932(message)); }
-[[noreturn]] void FailNotDecoded(std::string_view message) {
-  throw EStreamNotDecoded(Utf8ToCp932(message));
+[[noreturn]] void Fail(TMessage message) { throw Exception(MessageText(message)); }
+[[noreturn]] void FailNotDecoded(TMessage message) {
+  throw EStreamNotDecoded(MessageText(message));
 }
 
 // Releases zlib's state on every way out.
 class TInflater {
  public:
   TInflater() {
-    if (inflateInit(&z_) != Z_OK) Fail(kBadStreamMessage);
+    if (inflateInit(&z_) != Z_OK) Fail(TMessage::BadStream);
   }
   ~TInflater() { inflateEnd(&z_); }
   TInflater(const TInflater&) = delete;
@@ -125,14 +123,14 @@ bool IsPng(int32_t predictor) { return predictor >= 10 && predictor <= 15; }
 TRowShape ShapeOf(const TDecodeParms& p) {
   const int32_t bpc = p.BitsPerComponent;
   if (p.Colors < 1 || p.Columns < 1 || !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16)) {
-    Fail(kBadStreamMessage);
+    Fail(TMessage::BadStream);
   }
   uint64_t sampleBits = 0;
   uint64_t rowBits = 0;
   if (__builtin_mul_overflow(static_cast<uint64_t>(p.Colors), static_cast<uint64_t>(bpc), &sampleBits) ||
       __builtin_mul_overflow(sampleBits, static_cast<uint64_t>(p.Columns), &rowBits) ||
       rowBits / 8 >= std::numeric_limits<size_t>::max() / 2) {
-    Fail(kBadStreamMessage);
+    Fail(TMessage::BadStream);
   }
   return {static_cast<size_t>((rowBits + 7) / 8), static_cast<size_t>(std::max<uint64_t>(1, (sampleBits + 7) / 8))};
 }
@@ -152,7 +150,7 @@ uint8_t Paeth(int a, int b, int c) {
 // streams use) run at memory speed.
 void UndoPng(std::string& data, const TRowShape& shape) {
   const size_t stride = shape.RowBytes + 1;
-  if (data.size() % stride != 0) Fail(kBadStreamMessage);
+  if (data.size() % stride != 0) Fail(TMessage::BadStream);
   auto* bytes = reinterpret_cast<uint8_t*>(data.data());
   const size_t rows = data.size() / stride;
   const size_t width = shape.RowBytes;
@@ -194,7 +192,7 @@ void UndoPng(std::string& data, const TRowShape& shape) {
         }
         break;
       default:
-        Fail(kBadStreamMessage);
+        Fail(TMessage::BadStream);
     }
   }
   data.resize(rows * width);
@@ -217,7 +215,7 @@ void SetBits(uint8_t* row, size_t k, int bits, unsigned value) {
 // TIFF predictor 2: each component is the difference from the same component of the sample
 // to its left, modulo its width.
 void UndoTiff(std::string& data, const TDecodeParms& p, const TRowShape& shape) {
-  if (shape.RowBytes == 0 || data.size() % shape.RowBytes != 0) Fail(kBadStreamMessage);
+  if (shape.RowBytes == 0 || data.size() % shape.RowBytes != 0) Fail(TMessage::BadStream);
   const size_t colors = static_cast<size_t>(p.Colors);
   const size_t components = colors * static_cast<size_t>(p.Columns);
   for (size_t start = 0; start < data.size(); start += shape.RowBytes) {
@@ -246,14 +244,14 @@ void UndoTiff(std::string& data, const TDecodeParms& p, const TRowShape& shape) 
 void ReadParm(const TDirectValue& dict, std::string_view key, int32_t& field) {
   if (dict.Find(key) == nullptr) return;
   int64_t value = 0;
-  if (!dict.FindInteger(key, INT32_MIN, INT32_MAX, value)) Fail(kBadStreamMessage);
+  if (!dict.FindInteger(key, INT32_MIN, INT32_MAX, value)) Fail(TMessage::BadStream);
   field = static_cast<int32_t>(value);
 }
 
 TDecodeParms ReadDecodeParms(const TDirectValue* dict) {
   TDecodeParms parms;
   if (dict == nullptr || dict->Is(TDirectType::Null)) return parms;
-  if (!dict->Is(TDirectType::Dictionary)) Fail(kBadStreamMessage);
+  if (!dict->Is(TDirectType::Dictionary)) Fail(TMessage::BadStream);
   ReadParm(*dict, "/Predictor", parms.Predictor);
   ReadParm(*dict, "/Colors", parms.Colors);
   ReadParm(*dict, "/BitsPerComponent", parms.BitsPerComponent);
@@ -283,15 +281,15 @@ std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
     filters.push_back({filter->Text, ReadDecodeParms(decodeParms)});
     return filters;
   }
-  if (!filter->Is(TDirectType::Array)) Fail(kBadStreamMessage);
+  if (!filter->Is(TDirectType::Array)) Fail(TMessage::BadStream);
   const bool parmsArray = decodeParms != nullptr && decodeParms->Is(TDirectType::Array);
   if (decodeParms != nullptr && !parmsArray && !decodeParms->Is(TDirectType::Null)) {
     // One dictionary for a list of filters belongs to a list of one.
-    if (filter->Items.size() != 1) Fail(kBadStreamMessage);
+    if (filter->Items.size() != 1) Fail(TMessage::BadStream);
   }
   for (size_t i = 0; i < filter->Items.size(); ++i) {
     const TDirectValue& name = filter->Items[i];
-    if (!name.Is(TDirectType::Name)) Fail(kBadStreamMessage);
+    if (!name.Is(TDirectType::Name)) Fail(TMessage::BadStream);
     const TDirectValue* parms = decodeParms;
     if (parmsArray) parms = i < decodeParms->Items.size() ? &decodeParms->Items[i] : nullptr;
     filters.push_back({name.Text, ReadDecodeParms(parms)});
@@ -349,7 +347,7 @@ std::string Inflate(std::string_view data, size_t maxSize, size_t expectedSize, 
     z.avail_out = static_cast<uInt>(room);
     const int status = inflate(&z, Z_NO_FLUSH);
     out.resize(before + room - z.avail_out);
-    if (out.size() > maxSize) FailNotDecoded(kTooLarge);
+    if (out.size() > maxSize) FailNotDecoded(TMessage::StreamTooLarge);
     if (status == Z_STREAM_END) break;
     // Z_BUF_ERROR with input still to come only means zlib wants more room or bytes.
     const bool stalled = status == Z_BUF_ERROR && z.avail_in == 0 && left == 0;
@@ -357,7 +355,7 @@ std::string Inflate(std::string_view data, size_t maxSize, size_t expectedSize, 
       *cut = true;
       break;
     }
-    if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(kBadStreamMessage);
+    if ((status != Z_OK && status != Z_BUF_ERROR) || stalled) Fail(TMessage::BadStream);
   }
   return out;
 }
@@ -366,7 +364,7 @@ std::string Inflate(std::string_view data, size_t maxSize, size_t expectedSize, 
 // short are dropped.
 void KeepWholeRows(std::string& data, const TDecodeParms& parms) {
   if (parms.Predictor == 1) return;
-  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStreamMessage);
+  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(TMessage::BadStream);
   const TRowShape shape = ShapeOf(parms);
   const size_t stride = parms.Predictor == 2 ? shape.RowBytes : shape.RowBytes + 1;
   if (stride != 0) data.resize(data.size() - data.size() % stride);
@@ -377,7 +375,7 @@ std::string Decode(std::string_view raw, const std::vector<TStreamFilter>& filte
                    size_t expectedSize, bool* cut) {
   if (cut != nullptr) *cut = false;
   for (const TStreamFilter& f : filters) {
-    if (f.Name != kFlateDecode && f.Name != kFlateShort) FailNotDecoded(kUnsupportedFilter);
+    if (f.Name != kFlateDecode && f.Name != kFlateShort) FailNotDecoded(TMessage::UnsupportedFilter);
   }
   // The limit of each stage's output: the last stage gives at most maxSize bytes before its
   // predictor; an earlier stage gives the compressed input of the next one, which zlib's own
@@ -389,7 +387,7 @@ std::string Decode(std::string_view raw, const std::vector<TStreamFilter>& filte
     limit = DeflateBound(limits[i]);
   }
   if (filters.empty()) {
-    if (raw.size() > maxSize) FailNotDecoded(kTooLarge);
+    if (raw.size() > maxSize) FailNotDecoded(TMessage::StreamTooLarge);
     return std::string(raw);
   }
   std::string data;
@@ -407,7 +405,7 @@ std::string Decode(std::string_view raw, const std::vector<TStreamFilter>& filte
     }
     UndoPredictor(data, filters[i].Parms);
   }
-  if (data.size() > maxSize) FailNotDecoded(kTooLarge);
+  if (data.size() > maxSize) FailNotDecoded(TMessage::StreamTooLarge);
   return data;
 }
 
@@ -415,7 +413,7 @@ std::string Decode(std::string_view raw, const std::vector<TStreamFilter>& filte
 
 void UndoPredictor(std::string& data, const TDecodeParms& parms) {
   if (parms.Predictor == 1) return;
-  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(kBadStreamMessage);
+  if (parms.Predictor != 2 && !IsPng(parms.Predictor)) Fail(TMessage::BadStream);
   const TRowShape shape = ShapeOf(parms);
   if (parms.Predictor == 2) UndoTiff(data, parms, shape);
   else UndoPng(data, shape);

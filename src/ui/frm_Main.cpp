@@ -25,6 +25,7 @@
 
 #include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/Messages.h"
 #include "base/OutputFiles.h"
 #include "base/PathText.h"
 #include "base/ReplacingFile.h"
@@ -45,8 +46,8 @@
 namespace folioscope {
 namespace {
 
-// Messages, status texts and filters.
-constexpr std::string_view kLoadFailed = "このファイルは破損しているか対応できない形式です。";
+// Status texts and filters; the messages about a file that could not be loaded are those of
+// base/Messages.h.
 constexpr std::string_view kEncryptedNotice =
     "PDFファイルが暗号化されているため一部の情報が取得できませんでした。";
 constexpr std::string_view kRepairedNotice = "壊れたファイルを修復して読み込みました。";
@@ -58,10 +59,6 @@ constexpr std::string_view kCsvFilter = "CSV - CSVファイル|*.csv";
 // The last line of a memo whose listing was too large to show whole: before and after the count.
 constexpr std::string_view kMemoCutBefore = "(表示できる大きさを超えたため、以降の ";
 constexpr std::string_view kMemoCutAfter = " 行は省略しました)";
-
-// Shown in the status bars when a newer file was refused while only the older forms are read.
-constexpr std::string_view kModernNotice =
-    "PDF 1.5 以降のファイルは 設定 メニューの「PDF 1.5 以降も読み込む」で読み込めます。";
 
 // The reading mode in the INI file, in a section of its own.
 constexpr char kReadingSection[] = "Reading";
@@ -464,11 +461,11 @@ void TfrmMain::OpenPDFFile(const std::string& fileName) {
       const TWaitCursor wait;
       offered = ModernReadingReads(target);
     }
-    MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
-    if (offered) ShowNotice(Utf8ToCp932(kModernNotice));
+    MessageBoxes().Show(this, MessageText(TMessage::LoadFailed), "Error", TMsgIcon::Error);
+    if (offered) ShowNotice(MessageText(TMessage::ModernAdviceWindow));
     return;
   } catch (...) {
-    MessageBoxes().Show(this, Utf8ToCp932(kLoadFailed), "Error", TMsgIcon::Error);
+    MessageBoxes().Show(this, MessageText(TMessage::LoadFailed), "Error", TMsgIcon::Error);
     return;
   }
   if (analyst_->ObjectCount() == 0) return;
@@ -507,7 +504,7 @@ void TfrmMain::ShowNotice(const std::string& cp932) {
 // A panel that a hint has written since keeps the hint.
 void TfrmMain::ForgetFileNotices() {
   const std::string repaired = Utf8ToCp932(kRepairedNotice);
-  const std::string advice = Utf8ToCp932(kModernNotice);
+  const std::string advice = MessageText(TMessage::ModernAdviceWindow);
   for (TStatusBar* bar : {reportStatusBar_, bookmarkStatusBar_}) {
     const std::string shown = bar->PanelText(0);
     if (shown == repaired || shown == advice) bar->SetPanelText(0, {});
