@@ -181,6 +181,10 @@ void TPDFAnalyst::RaiseAnalysisError(TMessage message, bool modernReadsIt) {
   // While a repair may still follow, the failure is only a signal to repair: nothing is
   // reported and nothing cleared yet.
   if (FRepairPending) throw Exception(MessageText(message));
+  RefuseFile(message, modernReadsIt);
+}
+
+void TPDFAnalyst::RefuseFile(TMessage message, bool modernReadsIt) {
   modernReadsIt = !FModern && (modernReadsIt || FModernStructure);
   // The observer sees everything read so far; only then is the analyzer cleared.
   if (FOnError) FOnError(*this);

@@ -290,10 +290,18 @@ class TPDFAnalyst : public TPersistent {
   // ReadDocumentStructure's steps; in a repaired file an object cut short by the file's end
   // gives what it holds up to there.
   void ReadStructureStep(const std::function<void()>& step);
-  // `modernReadsIt`: the failure is the refusal of a version or structure the modern reading
-  // reads, raised as ENeedsModernReading; so is every failure after a classic trailer named a
-  // cross-reference stream (ModernStructure).
+  // The one way the analyzer's own format failures leave it, and it does one of two things:
+  // - while RepairPending (the modern reading's first try, which a repair may still follow),
+  //   it raises a plain Exception that only tells AnalyzeModern to repair: no observer is
+  //   called and nothing is cleared;
+  // - otherwise it refuses the file (RefuseFile).
   [[noreturn]] void RaiseAnalysisError(TMessage message, bool modernReadsIt = false);
+  // The refusal the caller sees: OnError sees everything read so far, then the analyzer is
+  // cleared (keeping the opened file's identity) and Broken, and the failure is raised. `modernReadsIt`: the failure is the refusal
+  // of a version or structure the modern reading reads, raised as ENeedsModernReading while
+  // that reading is off; so is every failure after a classic trailer named a cross-reference
+  // stream (ModernStructure).
+  [[noreturn]] void RefuseFile(TMessage message, bool modernReadsIt);
   // A failure found at the header: raised as RaiseAnalysisError does, or, for TryLoadFromFile,
   // kept in FRefusal with the analyzer in the same state. The caller returns at once.
   void RefuseAtHeader(TMessage message, bool modernReadsIt = false);
