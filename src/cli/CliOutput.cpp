@@ -70,8 +70,7 @@ void PrintMessage(std::string_view cp932) {
 
 void PrintFailure(const Exception& failure, const std::string& pdfPath) {
   PrintMessage(failure.Message());
-  if (dynamic_cast<const ENeedsModernReading*>(&failure) != nullptr &&
-      ModernReadingReads(pdfPath)) {
+  if (failure.Kind() == TErrorKind::NeedsModernReading && ModernReadingReads(pdfPath)) {
     PrintMessage(MessageText(TMessage::ModernAdviceCommandLine));
   }
 }
