@@ -130,8 +130,8 @@ class EStdoutError : public Exception {
 };
 
 // ObjectLocked, raised by the modern reading. Its message is the broken-stream one
-// (TMessage::BadStream) for whoever does not expect it; the catalog and page-tree reading leave such a file's page count and
-// paper size unknown instead.
+// (TMessage::BadStream) for whoever does not expect it; the catalog and page-tree reading
+// leave such a file's page count and paper size unknown instead.
 class EObjectLocked : public Exception {
  public:
   EObjectLocked();

@@ -43,10 +43,9 @@ class TFolioscope : public TPersistent {
   // date unchanged.
   void SetCreationDate(const std::string& value);
   void SetModDate(const std::string& value);
-  // Reads the information dictionary of an analyzed file. Raises Exception "nilは代入できません。"
-  // for no analyzer, "このPDFファイルは破損しているか対応できない形式です。" for a broken
-  // one; every failure while reading the dictionary is swallowed (the values read so far are
-  // stored). A file without an information dictionary (HasInformation), or an encrypted one
+  // Reads the information dictionary of an analyzed file. Raises Exception TMessage::NoAnalyst
+  // for no analyzer, TMessage::BrokenDocument for a broken one; every failure while reading
+  // the dictionary is swallowed (the values read so far are stored). A file without an information dictionary (HasInformation), or an encrypted one
   // whose texts cannot be read (TextsReadable), leaves the record untouched.
   // A text or date written as a reference (7 0 R) is read from the first string of the object
   // it names (empty when that object is not in use); a text of any other kind (a name, a

@@ -175,15 +175,15 @@ class TPDFAnalyst : public TPersistent {
   // Valid, listed by some section (entry not -1) and not free: the object has bytes in the file
   // or in an object stream.
   bool IsObjectInUse(int32_t n) const;
-  // Raises Exception "ストリームが不正です。" when no file is open, EListError
-  // "Indexの指定が不正です。(%d)" when n is not valid.
+  // Raises Exception TMessage::BadStream when no file is open, EListError
+  // TMessage::BadIndex when n is not valid.
   void CheckIndex(int32_t n) const;
   // `size` bytes from the object's offset; none for a free object or a size of 0.
   std::optional<std::string> ReadObjectBytes(int32_t n, int64_t size);
   // Length of object n from its offset through "endobj"; 0 for a free object.
   int64_t ObjectSize(int32_t n);
   // A memory copy of object n followed by one LF, positioned at 0. Raises Exception
-  // "オブジェクトの取得に失敗しました。" for a free object or a size of 0.
+  // TMessage::NoObject for a free object or a size of 0.
   std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n);
   // Whether the file has an information dictionary to read: InfoID is valid, or (modern
   // reading) a trailer gives the dictionary directly, InfoID then staying -1.
@@ -221,8 +221,8 @@ class TPDFAnalyst : public TPersistent {
   // given as the bytes "n 0 obj", its bytes in the decoded stream, and "endobj", so that every
   // scan reads it as it reads an object in the file. An empty reader when the object has no
   // bytes (not in use). Raises Exception when an object stream cannot be read
-  // ("ストリームが不正です。" and the decoder's messages) or does not hold the object
-  // ("オブジェクトIDが不正です。"). Every scan of an object goes through it.
+  // (TMessage::BadStream and the decoder's messages) or does not hold the object
+  // (TMessage::BadObjectID). Every scan of an object goes through it.
   TObjectReader OpenObject(int32_t n);
 
   // Whether the texts of the information dictionary and the outline can be read: always for
@@ -273,7 +273,7 @@ class TPDFAnalyst : public TPersistent {
   void CheckObjectPlaces();
   // Modern reading, when ReadDocument or CheckObjectPlaces failed: rebuilds the object table
   // and trailer by one scan of the whole file (PDFRepair.h) and reads the catalog and page tree
-  // again from them; sets Repaired. Raises through RaiseAnalysisError: "このファイルは壊れています"
+  // again from them; sets Repaired. Raises through RaiseAnalysisError: TMessage::FileBroken
   // when no catalog is found, the catalog and page-tree messages otherwise.
   // With `pagesWithoutCatalog`, a file with neither a catalog nor a trailer's /Root that names
   // one, but with the root of a page tree, gives that tree's page count and first page, and no
@@ -321,7 +321,7 @@ class TPDFAnalyst : public TPersistent {
   void WalkPageTree(int32_t n);
   // Visits the page leaves below node n in document order, each once, until `onLeaf` returns
   // true. `strict`, as the first page's search reads the tree: a kid that is no valid object
-  // number, or a node whose first token is not its number, raises "オブジェクトIDが不正です。";
+  // number, or a node whose first token is not its number, raises TMessage::BadObjectID;
   // otherwise such a kid or node is passed over.
   void WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t leaf)>& onLeaf);
   void MakePageNumbers();
@@ -388,7 +388,7 @@ class TPDFAnalyst : public TPersistent {
   // the key, when a reference cannot be followed.
   bool ReadMediaBoxText(TStream& stream, std::string& text);
   // A reader of object n whose first token was checked to be n's number; raises
-  // "オブジェクトIDが不正です。" otherwise, also when n is not in use. The reader's stream is
+  // TMessage::BadObjectID otherwise, also when n is not in use. The reader's stream is
   // left just after that token.
   TObjectReader OpenCheckedObject(int32_t n);
   // The kids of one page-tree node, as a run of kids written in the node or a reference to an

@@ -40,7 +40,7 @@ constexpr uint64_t kMaxFlateRatio = 1032;
 constexpr int64_t kMaxCutObjectStreamData = int64_t{2} * kMaxObjectStreamSize;
 
 // The object numbers and offsets at the head of a decoded object stream: /N pairs of integers
-// before /First. Raises "ストリームが不正です。" when they are not there. Data cut short by the
+// before /First. Raises TMessage::BadStream when they are not there. Data cut short by the
 // file's end (`cut`) holds the objects whose bytes it holds whole: those that end where the
 // next one the head names begins, within the data; every other place is kept with the number
 // kCutPlace, so the indexes of the others stay as the head gives them.

@@ -13,12 +13,11 @@
 namespace folioscope {
 
 // Appends the lines of the whole outline to `lines` (not cleared first), in document order.
-// Raises Exception "nilは代入できません。" for no analyzer,
-// "暗号化されているファイルには対応していません。" for an encrypted file whose texts cannot
-// be read (TPDFAnalyst::TextsReadable) and
-// "このPDFファイルは破損しているか対応できない形式です。" for a broken one, before any line
-// is added. A read error inside the outline passes out with the lines added so far kept. The
-// position of the analyzer's stream is restored on every way out.
+// Raises Exception TMessage::NoAnalyst for no analyzer, TMessage::EncryptedTexts for an
+// encrypted file whose texts cannot be read (TPDFAnalyst::TextsReadable) and
+// TMessage::BrokenDocument for a broken one, before any line is added. A read error inside the
+// outline passes out with the lines added so far kept. The position of the analyzer's stream
+// is restored on every way out.
 // Each object is listed at most once per call, so /First or /Next cycles end their branch; a
 // target that is not in use (free, or listed by no section) gives no line and is not followed.
 // A /Title written as a reference is read from the first string of the object it names; a

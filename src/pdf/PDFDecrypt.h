@@ -51,7 +51,7 @@ class TStandardDecryptor {
   // True when the empty password is the user password. False (the decryptor stays closed)
   // when the password is not empty, or the handler, revision, algorithm or crypt filter is
   // not one read here, or a string is too short: the file then stays encrypted, unknown.
-  // Raises (Exception "ストリームが不正です。") only when libcrypto itself fails.
+  // Raises (Exception TMessage::BadStream) only when libcrypto itself fails.
   bool Open(const TEncryptDictionary& dict, std::string_view firstId);
   bool IsOpen() const { return open_; }
   // True when the dictionary leaves streams unencrypted (V 4 or 5 whose /StmF is /Identity,
@@ -68,7 +68,7 @@ class TStandardDecryptor {
 
   // The data of one stream of object `number`, generation `generation`, decrypted (as is for
   // TCipher::None). AES data is its 16-byte initialization vector and whole blocks with
-  // PKCS#5 padding; anything else raises Exception "ストリームが不正です。". Raises
+  // PKCS#5 padding; anything else raises Exception TMessage::BadStream. Raises
   // the same when the decryptor is not open.
   std::string DecryptStream(std::string_view data, int32_t number, int32_t generation) const;
   // DecryptStream for the data of a stream that the file's end cut short: AES data gives the

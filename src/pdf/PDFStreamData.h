@@ -3,14 +3,12 @@
 // front of it. The caller reads the raw bytes (/Length of them) and the dictionary's /Filter and
 // /DecodeParms values; everything here works on bytes in memory and touches no file.
 //
-// Failures raise Exception with one of these code page 932 messages:
-//   "ストリームが不正です。"                 corrupt or truncated Flate data, a predictor row longer
-//                                            than the data left, a row tag or parameter that
-//                                            makes no sense, a /Filter or /DecodeParms value of
-//                                            the wrong type;
-//   "ストリームの圧縮形式に対応していません。"  a filter other than /FlateDecode (or its short
-//                                            name /Fl);
-//   "ストリームが大きすぎます。"             decoded data beyond the caller's limit.
+// Failures raise Exception with one of these messages (base/Messages.h):
+//   TMessage::BadStream          corrupt or truncated Flate data, a predictor row longer than
+//                                the data left, a row tag or parameter that makes no sense, a
+//                                /Filter or /DecodeParms value of the wrong type;
+//   TMessage::UnsupportedFilter  a filter other than /FlateDecode (or its short name /Fl);
+//   TMessage::StreamTooLarge     decoded data beyond the caller's limit.
 #pragma once
 
 #include <cstddef>
@@ -40,19 +38,19 @@ struct TStreamFilter {
 // A stream dictionary's /Filter value (a name, an array of names, or null) and /DecodeParms
 // value (a dictionary, an array of dictionaries or nulls, or null) as a filter list; pass null
 // pointers for absent keys. References must be resolved by the caller: any value of another
-// type raises "ストリームが不正です。", as does a parameter that is not an integer in range.
+// type raises TMessage::BadStream, as does a parameter that is not an integer in range.
 std::vector<TStreamFilter> ReadStreamFilters(const TDirectValue* filter,
                                              const TDirectValue* decodeParms);
 
-// Inflates zlib data. The result holds at most `maxSize` bytes; more raises "ストリームが大きすぎます。"
-// before anything beyond that is allocated. Corrupt data, or data that ends before zlib's end
-// marker, raises "ストリームが不正です。". Bytes after the end marker are ignored.
+// Inflates zlib data. The result holds at most `maxSize` bytes; more raises
+// TMessage::StreamTooLarge before anything beyond that is allocated. Corrupt data, or data that ends before zlib's end
+// marker, raises TMessage::BadStream. Bytes after the end marker are ignored.
 // `expectedSize`, when not 0, is the size the caller expects the data to inflate to: room for it
 // is taken at once (no limit follows from it; data of another size decodes all the same).
 std::string FlateDecode(std::string_view data, size_t maxSize, size_t expectedSize = 0);
 
 // The predictor of `parms` undone on `data` in place (nothing for predictor 1). Raises
-// "ストリームが不正です。" for an unknown predictor, parameters out of range, a row tag other
+// TMessage::BadStream for an unknown predictor, parameters out of range, a row tag other
 // than 0 to 4, or a last row shorter than a whole row.
 void UndoPredictor(std::string& data, const TDecodeParms& parms);
 
@@ -62,8 +60,8 @@ size_t EncodedSizeLimit(size_t maxSize, const TDecodeParms& parms);
 
 // Applies `filters` in order to `raw`: each /FlateDecode (or /Fl) inflates and undoes its
 // predictor; no filter leaves the bytes as they are. At most `maxSize` bytes result (more raises
-// "ストリームが大きすぎます。"); any other filter raises
-// "ストリームの圧縮形式に対応していません。" before anything is decoded. `expectedSize`, when not 0,
+// TMessage::StreamTooLarge); any other filter raises
+// TMessage::UnsupportedFilter before anything is decoded. `expectedSize`, when not 0,
 // is the decoded size the caller expects, as for FlateDecode.
 std::string DecodeStreamData(std::string_view raw, const std::vector<TStreamFilter>& filters,
                              size_t maxSize, size_t expectedSize = 0);
