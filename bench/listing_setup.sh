@@ -6,11 +6,6 @@ for tool in hyperfine mutool python3 /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-mkdir -p "$work"
-log="$work/build.log"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_GUI=OFF \
-  -DFOLIOSCOPE_BUILD_TESTS=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
-cmake --build "$build" --target folioscope-cli -j2 >> "$log" 2>&1 || { cat "$log"; exit 1; }
-cli="$build/bin/folioscope-cli"
+. "$root/scripts/build_cli.sh"
 
 peak() { /usr/bin/time -v "$@" 2>&1 > /dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }

@@ -32,12 +32,7 @@ for tool in gs qpdf pdfinfo mutool pdftk python3; do
 done
 
 # ---- build ----------------------------------------------------------------------------------
-mkdir -p "$work"
-log="$work/build.log"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLIOSCOPE_BUILD_GUI=OFF \
-  -DFOLIOSCOPE_BUILD_TESTS=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
-cmake --build "$build" --target folioscope-cli -j2 >> "$log" 2>&1 || { cat "$log"; exit 1; }
-cli="$build/bin/folioscope-cli"
+. "$root/scripts/build_cli.sh"
 
 files="$work/files"
 src="$work/src"
