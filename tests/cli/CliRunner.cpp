@@ -55,54 +55,43 @@ std::string ReadFileBytes(const std::string& path) {
 
 CliResult RunCli(const std::vector<std::string>& args) { return RunCliAs({}, args); }
 
+namespace {
+
+// Runs the program once with standard input from `inputPath`; standard output goes to
+// `stdoutPath` when given (the file must exist), else is captured; standard error is captured.
+CliResult RunCapturing(const std::vector<std::string>& prefix, const std::vector<std::string>& args,
+                       const char* inputPath, const std::string* stdoutPath) {
+  TempDir captures;
+  const std::string outPath = stdoutPath != nullptr ? *stdoutPath : (captures / "stdout").string();
+  const std::string errPath = (captures / "stderr").string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int outFlags = stdoutPath != nullptr ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    ExecChild(args, ::open(outPath.c_str(), outFlags, 0600),
+              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), prefix, inputPath);
+  }
+  CliResult result;
+  result.status = WaitFor(pid);
+  if (stdoutPath == nullptr) result.out = ReadFileBytes(outPath);
+  result.err = ReadFileBytes(errPath);
+  return result;
+}
+
+}  // namespace
+
 CliResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input) {
   TempDir captures;
   const std::string inPath = captures.Write("stdin", input).string();
-  const std::string outPath = (captures / "stdout").string();
-  const std::string errPath = (captures / "stderr").string();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), {}, inPath.c_str());
-  }
-  CliResult result;
-  result.status = WaitFor(pid);
-  result.out = ReadFileBytes(outPath);
-  result.err = ReadFileBytes(errPath);
-  return result;
+  return RunCapturing({}, args, inPath.c_str(), nullptr);
 }
 
 CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
-  TempDir captures;
-  const std::string errPath = (captures / "stderr").string();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecChild(args, ::open(stdoutPath.c_str(), O_WRONLY),
-              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  }
-  CliResult result;
-  result.status = WaitFor(pid);
-  result.err = ReadFileBytes(errPath);
-  return result;
+  return RunCapturing({}, args, "/dev/null", &stdoutPath);
 }
 
 CliResult RunCliAs(const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
-  TempDir captures;
-  const std::string outPath = (captures / "stdout").string();
-  const std::string errPath = (captures / "stderr").string();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecChild(args, ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-              ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), prefix);
-  }
-  CliResult result;
-  result.status = WaitFor(pid);
-  result.out = ReadFileBytes(outPath);
-  result.err = ReadFileBytes(errPath);
-  return result;
+  return RunCapturing(prefix, args, "/dev/null", nullptr);
 }
 
 CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& interruptOn) {

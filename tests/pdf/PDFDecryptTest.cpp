@@ -5,6 +5,7 @@
 #include <iterator>
 #include <ostream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 #include "base/CodePage932.h"
@@ -187,16 +188,21 @@ TEST(Decrypt, HandlersAndFiltersNotReadHereLeaveTheFileClosed) {
   }
 }
 
+// `dict` with the keys of the dictionary text `keys` ("/StmF /Identity") appended: being later,
+// they decide over the keys they repeat.
+TDirectValue WithKeys(TDirectValue dict, const std::string& keys) {
+  TMemoryStream text("<< " + keys + " >>");
+  TDirectValue extra;
+  if (!ReadDirectValue(text, extra)) throw std::runtime_error("bad keys: " + keys);
+  for (auto& entry : extra.Entries) dict.Entries.push_back(entry);
+  return dict;
+}
+
 TEST(Decrypt, IdentityStreamFilterLeavesStreamsAsTheyAre) {
   const TEncryptedFile aes = Load("encrypted-empty-user-aes128-r4.pdf");
   for (const char* change : {"/StmF /Identity", "/CF << /StdCF << /CFM /None >> >>"}) {
-    TDirectValue dict = aes.Encrypt;
-    TMemoryStream text(std::string("<< ") + change + " >>");
-    TDirectValue extra;
-    ASSERT_TRUE(ReadDirectValue(text, extra));
-    for (auto& entry : extra.Entries) dict.Entries.push_back(entry);  // the last key decides
     TEncryptDictionary values;
-    ASSERT_TRUE(ReadEncryptDictionary(dict, values));
+    ASSERT_TRUE(ReadEncryptDictionary(WithKeys(aes.Encrypt, change), values));
     TStandardDecryptor decryptor;
     ASSERT_TRUE(decryptor.Open(values, aes.FirstId)) << change;
     EXPECT_EQ(decryptor.Cipher(), TCipher::None);
@@ -223,13 +229,8 @@ TEST(Decrypt, TheStringFilterDecidesTheStringCipher) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.change);
-    TDirectValue dict = aes.Encrypt;
-    TMemoryStream text(std::string("<< ") + c.change + " >>");
-    TDirectValue extra;
-    ASSERT_TRUE(ReadDirectValue(text, extra));
-    for (auto& entry : extra.Entries) dict.Entries.push_back(entry);  // the last key decides
     TEncryptDictionary values;
-    ASSERT_TRUE(ReadEncryptDictionary(dict, values));
+    ASSERT_TRUE(ReadEncryptDictionary(WithKeys(aes.Encrypt, c.change), values));
     TStandardDecryptor decryptor;
     ASSERT_TRUE(decryptor.Open(values, aes.FirstId));
     EXPECT_EQ(DecodeObjectStream(decryptor, aes), kObjectStream);
