@@ -66,6 +66,11 @@ class TObjectReader {
 
   explicit operator bool() const { return stream_ != nullptr; }
   TStream& Stream() const { return *stream_; }
+  // This reader narrowed to the bytes [start, end) of its stream (within its object's bytes),
+  // positioned at `start`: a value written directly inside the object read as if it were an
+  // object of its own, its end read as the object's end. Restores on destruction what this
+  // reader would have; this reader is left empty.
+  TObjectReader Narrow(int64_t start, int64_t end) &&;
   // Where the object's bytes start and end in Stream().
   int64_t Offset() const { return offset_; }
   int64_t End() const { return end_; }
@@ -142,6 +147,9 @@ class TPDFAnalyst : public TPersistent {
   int32_t FirstPageID() const { return FFirstPageID; }
   int32_t FirstPagesID() const { return FFirstPagesID; }
   int32_t OutlinesID() const { return FOutlinesID; }
+  // Modern reading: the catalog writes its outline root directly (/Outlines << ... >>) rather
+  // than by reference, OutlinesID then staying -1.
+  bool OutlinesInCatalog() const;
   bool Encrypted() const { return FEncrypted; }
   bool Broken() const { return FBroken; }
   bool WebOptimized() const { return FWebOptimized; }
@@ -235,6 +243,10 @@ class TPDFAnalyst : public TPersistent {
   // string is decrypted with the object's key (PDFObjectStrings.h); the strings of an object
   // held in an object stream were decrypted with the stream. Any other object: OpenObject(n).
   TObjectReader OpenTextObject(int32_t n);
+  // The outline root the catalog writes directly (OutlinesInCatalog), as OpenTextObject gives
+  // the catalog, narrowed to the dictionary's bytes; the last /Outlines of the catalog decides,
+  // as when the catalog was read. No reader when there is none.
+  TObjectReader OpenCatalogOutlines();
 
   // A text read from object n once per analysis and kept (one kind of reading per TTextKind):
   // `read` is called with the stream at the object's first byte, as OpenTextObject gives it,
@@ -316,6 +328,9 @@ class TPDFAnalyst : public TPersistent {
   // Modern reading, just after the catalog's /Version: takes a version name into
   // CatalogVersion; any other value is left for the catalog's scan (the position set back).
   void ReadCatalogVersion(TStream& stream);
+  // The catalog's /Outlines value at the stream's position: a reference's object number, or
+  // (modern reading) an outline root written directly, passed over whole.
+  void ReadCatalogOutlines(TStream& stream);
   void ReadPageCount();
   void ReadFirstPage();
   void WalkPageTree(int32_t n);

@@ -68,6 +68,15 @@ TObjectReader::TObjectReader(TObjectReader&& other) noexcept
   other.stream_ = nullptr;
 }
 
+TObjectReader TObjectReader::Narrow(int64_t start, int64_t end) && {
+  TObjectReader narrowed(std::move(*this));
+  narrowed.offset_ = std::clamp(start, narrowed.offset_, narrowed.end_);
+  narrowed.end_ = std::clamp(end, narrowed.offset_, narrowed.end_);
+  narrowed.stream_->SetLimit(narrowed.end_);
+  narrowed.stream_->SetPosition(narrowed.offset_);
+  return narrowed;
+}
+
 TObjectReader::~TObjectReader() {
   if (stream_ == nullptr) return;
   stream_->SetLimit(savedLimit_);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -17,6 +18,8 @@
 #include "base/Messages.h"
 #include "base/SavedPosition.h"
 #include "pdf/PDFAnalyst.h"
+#include "pdf/PDFDirectValue.h"
+#include "pdf/PDFModernState.h"
 #include "pdf/PDFRect.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFValueCache.h"
@@ -92,7 +95,7 @@ void TPDFAnalyst::ReadCatalog() {
     if (token == "/StructTreeRoot"sv) {
       FTagged = true;
     } else if (token == "/Outlines"sv) {
-      FOutlinesID = NextTokenAsID(stream);
+      ReadCatalogOutlines(stream);
     } else if (token == "/Pages"sv) {
       FFirstPagesID = NextTokenAsID(stream);
     } else if (token == "/Metadata"sv) {
@@ -102,6 +105,54 @@ void TPDFAnalyst::ReadCatalog() {
     }
     return false;
   });
+}
+
+namespace {
+
+// Where the dictionary written directly after a key stands (from the key's end to just after
+// its ">>"), the stream left there; nullopt, the stream back where it was, for any other value.
+std::optional<std::pair<int64_t, int64_t>> DirectDictionaryAt(TStream& stream) {
+  const int64_t start = stream.Position();
+  std::string token;
+  ReadToken(stream, token);
+  if (token == "<"sv) {
+    ReadToken(stream, token);
+    if (token == "<"sv) {
+      stream.SetPosition(start);
+      if (SkipDirectValue(stream)) return std::make_pair(start, stream.Position());
+    }
+  }
+  stream.SetPosition(start);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TPDFAnalyst::ReadCatalogOutlines(TStream& stream) {
+  // Modern reading: an outline root written in the catalog itself is read from there (its
+  // items are objects of their own), and its keys are not taken for the catalog's.
+  FModernState->outlinesInCatalog = FModern && DirectDictionaryAt(stream).has_value();
+  if (FModernState->outlinesInCatalog) {
+    FOutlinesID = -1;
+  } else {
+    FOutlinesID = NextTokenAsID(stream);
+  }
+}
+
+bool TPDFAnalyst::OutlinesInCatalog() const { return FModernState->outlinesInCatalog; }
+
+TObjectReader TPDFAnalyst::OpenCatalogOutlines() {
+  if (!OutlinesInCatalog()) return TObjectReader();
+  TObjectReader reader = OpenTextObject(FRootID);
+  if (!reader) return reader;
+  // The catalog is scanned again as it was read, so the same /Outlines decides.
+  std::optional<std::pair<int64_t, int64_t>> root;
+  ScanObject(reader.Stream(), [&](const std::string& token) {
+    if (token == "/Outlines"sv) root = DirectDictionaryAt(reader.Stream());
+    return false;
+  });
+  if (!root) return TObjectReader();
+  return std::move(reader).Narrow(root->first, root->second);
 }
 
 void TPDFAnalyst::ReadCatalogVersion(TStream& stream) {

@@ -31,6 +31,9 @@ struct TOutlineWalk {
   const TTitleReader& readTitle;
   const TPagedTitleSink& onTitle;
   TDestinationResolver* destinations;  // null when the pages are not asked for
+  // The catalog's number when the catalog writes the outline root directly (the root then
+  // stands for the catalog in `visited`), else -1.
+  int32_t rootInCatalog;
   std::vector<bool> visited;
   std::vector<TPendingItem> stack;
 };
@@ -106,16 +109,24 @@ void ReadLink(TStream& file, const TPDFAnalyst& analyst, std::vector<int32_t>& l
 // read error passes out.
 void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<int32_t>& children,
                      std::vector<int32_t>& siblings) {
-  TObjectReader reader = walk.analyst.OpenTextObject(item.number);
+  TObjectReader reader = item.number == walk.rootInCatalog
+                             ? walk.analyst.OpenCatalogOutlines()
+                             : walk.analyst.OpenTextObject(item.number);
   if (!reader) return;
   TStream* file = &reader.Stream();
   std::string token;
   const bool paged = walk.destinations != nullptr;
+  // The modern reading passes over comments; the classic listing's scan takes every token.
+  const bool skipComments = walk.analyst.Modern();
   TItemTarget target;
   try {
     for (;;) {
       ReadToken(*file, token);
       if (token == "endobj") break;
+      if (skipComments && token == "%") {
+        SkipLine(*file);
+        continue;
+      }
       if (token == "/First") {
         ReadLink(*file, walk.analyst, children);
       } else if (token == "/Next") {
@@ -213,13 +224,15 @@ void Walk(TPDFAnalyst* analyst, const TTitleReader& readTitle, const TPagedTitle
   if (analyst == nullptr) throw Exception(MessageText(TMessage::NoAnalyst));
   if (!analyst->TextsReadable()) throw Exception(MessageText(TMessage::EncryptedTexts));
   if (analyst->Broken()) throw Exception(MessageText(TMessage::BrokenDocument));
-  const int32_t root = analyst->OutlinesID();
+  const bool inCatalog = analyst->OutlinesInCatalog();
+  const int32_t root = inCatalog ? analyst->RootID() : analyst->OutlinesID();
   if (root == -1 || !analyst->IsValidID(root) || analyst->Stream() == nullptr) return;
 
   SavedPosition back(*analyst->Stream());
   std::optional<TDestinationResolver> destinations;
   if (withPages) destinations.emplace(*analyst);
-  TOutlineWalk walk{*analyst, readTitle, onTitle, destinations ? &*destinations : nullptr, {}, {}};
+  TOutlineWalk walk{*analyst, readTitle, onTitle, destinations ? &*destinations : nullptr,
+                    inCatalog ? root : -1, {}, {}};
   try {
     WalkOutline(walk, root);
   } catch (const std::bad_alloc&) {

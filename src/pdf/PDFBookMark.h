@@ -21,7 +21,9 @@ namespace folioscope {
 // Each object is listed at most once per call, so /First or /Next cycles end their branch; a
 // target that is not in use (free, or listed by no section) gives no line and is not followed.
 // A /Title written as a reference is read from the first string of the object it names; a
-// title that is neither a string nor such a reference gives an empty title.
+// title that is neither a string nor such a reference gives an empty title. The modern reading
+// also passes over comments (a key inside one is no key) and lists an outline root that the
+// catalog writes directly (TPDFAnalyst::OutlinesInCatalog).
 //
 // `withPages` adds where each bookmark leads: indented, a tab and its page number after the
 // title, and when the document has page labels a second tab and the label; as CSV, the page

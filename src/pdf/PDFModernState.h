@@ -45,6 +45,9 @@ struct TPDFAnalyst::TModernState {
   int64_t directInfoEnd = -1;
   bool HasDirectInfo() const { return directInfoStart >= 0; }
 
+  // The catalog writes its outline root as a dictionary of its own (/Outlines << ... >>).
+  bool outlinesInCatalog = false;
+
   // The newest trailer's /Encrypt value and the first string of its /ID, taken when first met.
   bool encryptionSeen = false;
   TDirectValue encrypt;

@@ -187,3 +187,65 @@ TEST_F(BookmarkListing, NothingToList) {
 
 }  // namespace
 }  // namespace folioscope
+
+namespace folioscope {
+namespace {
+
+// What the modern reading adds to the listing, each file listed in both readings: a comment is
+// passed over (a key inside it is no key), and an outline root written in the catalog itself is
+// listed (its own title too); the catalog's last /Outlines decides which root is listed.
+TEST_F(BookmarkListing, ModernReadingSkipsCommentsAndReadsARootInTheCatalog) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Listing classic;
+    Listing modern;
+  } cases[] = {
+      {"comment",
+       OutlineFile({{4, "<< /First 5 0 R >>"},
+                    {5, "<< /Title (A) % /Title (Hidden) /Next 9 0 R\n/First 6 0 R >>"},
+                    {6, "<< /Title (B) >>"},
+                    {9, "<< /Title (Never) >>"}}),
+       {"A", "Hidden", "    B", "Never"},
+       {"A", "    B"}},
+      {"root in the catalog",
+       OutlineFile({{5, "<< /Title (A) /Next 6 0 R /First 7 0 R >>"},
+                    {6, "<< /Title (B) >>"},
+                    {7, "<< /Title (A.1) >>"}},
+                   "", "/Outlines << /Type /Outlines /Title (Root) /First 5 0 R /Count 2 >>"),
+       {},
+       {"Root", "A", "    A.1", "B"}},
+      {"a later reference decides",
+       OutlineFile({{5, "<< /Title (Direct) >>"},
+                    {8, "<< /First 9 0 R >>"},
+                    {9, "<< /Title (Referenced) >>"}},
+                   "", "/Outlines << /First 5 0 R >> /Outlines 8 0 R"),
+       {"Referenced"},
+       {"Referenced"}},
+      {"a later root in the catalog decides",
+       OutlineFile({{5, "<< /Title (Direct) >>"},
+                    {8, "<< /First 9 0 R >>"},
+                    {9, "<< /Title (Referenced) >>"}},
+                   "", "/Outlines 8 0 R /Outlines << /First 5 0 R >>"),
+       {},
+       {"Direct"}},
+  };
+  for (const bool modern : {false, true}) {
+    analyst_.SetModern(modern);
+    for (const Case& c : cases) {
+      Load(c.bytes);
+      EXPECT_EQ(List(false), modern ? c.modern : c.classic) << c.name << " modern " << modern;
+    }
+  }
+  // The root written in the catalog is no object: the catalog's number is not given for it.
+  analyst_.SetModern(true);
+  Load(cases[1].bytes);
+  EXPECT_TRUE(analyst_.OutlinesInCatalog());
+  EXPECT_EQ(analyst_.OutlinesID(), -1);
+  TStringList lines;
+  ReadBookmarks(&analyst_, false, lines, true, true);
+  EXPECT_EQ(test::Lines(lines), (Listing{"\"Root\",,", "\"A\",,", ",\"A.1\",,", "\"B\",,"}));
+}
+
+}  // namespace
+}  // namespace folioscope
