@@ -25,6 +25,19 @@ namespace {
 // KiB. Mapping the file instead cost twice the time over many small files (a map and an unmap
 // per file) and gained nothing on a large one.
 constexpr size_t kFileBufferSize = 16 * 1024;
+// The first read of a file takes only its head: most files a batch run refuses (of a version
+// the reading does not take, or no PDF file at all) are refused on their first few bytes, and
+// a file that goes on is read next at its end, where a window of its own is read anyway.
+constexpr size_t kHeadSize = 1024;
+// A jump to another place (an object, a cross-reference section) reads a page's worth; the
+// windows grow from there only for a reader that goes on. Copying bytes nobody looks at costs
+// more than the call itself: a read of 16 KiB from the cache takes about five times as long as
+// one of 4 KiB.
+constexpr size_t kPlaceSize = 4096;
+// How far before the position a window starts, for the look-aheads the scanner steps back
+// from; and how close to the file's end a window must come to be moved to end there.
+constexpr int64_t kLead = 256;
+constexpr int64_t kEndSlack = 1024;
 
 }  // namespace
 
@@ -143,14 +156,36 @@ bool TFileStream::Fill() {
     // A small file needs no more than its own size.
     capacity_ = static_cast<size_t>(std::min<int64_t>(kFileBufferSize, size_));
   }
-  // Start the window a little before the position, so that stepping back after a look-ahead
-  // stays inside it. A reader that walks the file backwards (a /Parent or /Prev chain written
-  // in file order) gets most of the window before the position instead, so it does not refill
-  // every few objects.
+  // The window's size: the file's head alone at its first read; a small window for a place
+  // the reader jumped to (an object, a cross-reference section); twice the last window for a
+  // reader that goes on past the last window's end, or walks the file backwards from just
+  // before its start (a /Parent or /Prev chain written in file order), so that a long scan
+  // costs few reads and a jump costs few bytes.
   const TWindowBuffer& last = windows_[current_];
+  const int64_t lastEnd = last.start + static_cast<int64_t>(last.got);
   const bool backwards = last.used != 0 && position < last.start;
-  const int64_t lead = backwards ? static_cast<int64_t>(capacity_) - 4096 : 256;
-  const int64_t start = std::max<int64_t>(0, position - std::max<int64_t>(lead, 256));
+  const bool onward = last.used != 0 && position >= last.start && position <= lastEnd + kLead;
+  const bool adjacent =
+      onward || (backwards && position >= last.start - static_cast<int64_t>(last.got));
+  size_t want = kPlaceSize;
+  if (clock_ == 0 && position < static_cast<int64_t>(kHeadSize) / 2) {
+    want = kHeadSize;
+  } else if (adjacent) {
+    want = std::max(kPlaceSize, 2 * last.got);
+  }
+  want = std::min(want, capacity_);
+  // Start the window a little before the position, so that stepping back after a look-ahead
+  // stays inside it; a reader walking backwards gets most of the window before the position
+  // instead. A window that would end just short of the file's end ends there instead, so that
+  // the bytes before the position (the cross-reference table before the trailer, the objects
+  // before it) come with the same read.
+  const int64_t lead =
+      backwards ? std::max<int64_t>(static_cast<int64_t>(want) - 4096, kLead) : kLead;
+  int64_t start = std::max<int64_t>(0, position - lead);
+  if (start + static_cast<int64_t>(want) + kEndSlack >= size_) {
+    start = std::max<int64_t>(0, std::min(start, size_ - static_cast<int64_t>(want)));
+    want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity_), size_ - start));
+  }
   // The window given out longest ago makes room.
   size_t oldest = 0;
   for (size_t i = 1; i < kWindows; ++i) {
@@ -162,8 +197,8 @@ bool TFileStream::Fill() {
   w.used = ++clock_;
   current_ = oldest;
   size_t got = 0;
-  while (got < capacity_) {
-    const ssize_t n = ::pread(fd_, w.data.get() + got, capacity_ - got,
+  while (got < want) {
+    const ssize_t n = ::pread(fd_, w.data.get() + got, want - got,
                               static_cast<off_t>(start + static_cast<int64_t>(got)));
     if (n < 0) {
       if (errno == EINTR) continue;
