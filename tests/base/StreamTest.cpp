@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "base/Cancel.h"
 #include "base/Errors.h"
@@ -181,6 +182,43 @@ TEST(FileStream, ASetCancelFlagStopsTheNextRefillOnly) {
   cancel = false;
   stream.ReadBuffer(buf, 3);
   EXPECT_EQ(std::string(buf, 3), "end");
+}
+
+// The windows differ in size and place (the head alone at first, a small window where the
+// reader jumps, larger ones for a reader that goes on, a window moved to end at the file's
+// end): whatever the file's size and the order of the jumps, every read gives the file's bytes.
+TEST(FileStream, EveryJumpAndWalkGivesTheFilesBytesWhateverItsSize) {
+  test::TempDir dir;
+  for (const int64_t size : {1, 700, 1500, 2100, 4500, 5200, 17000, 40000, 100000}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (int64_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 31 + i / 509);
+    const auto path = dir.Write("w" + std::to_string(size) + ".bin", bytes);
+    TFileStream s(path.string());
+    // The head, the end, back to near the head and to the middle, a backwards walk from
+    // there, then jumps of a fixed pseudo-random sequence.
+    std::vector<int64_t> places = {0,    size - 1,  size - 4096, size - 5000, 1023, 1024,
+                                   2000, size / 2,  size / 2 - 300};
+    for (int64_t p = size / 2 - 1000; p > 0 && places.size() < 30; p -= 700) places.push_back(p);
+    uint32_t next = 12345;
+    for (int i = 0; i < 60; ++i) {
+      next = next * 1103515245u + 12345u;
+      places.push_back(static_cast<int64_t>(next % static_cast<uint32_t>(size)));
+    }
+    for (const int64_t place : places) {
+      if (place < 0 || place >= size) continue;
+      SCOPED_TRACE(place);
+      s.SetPosition(place);
+      ASSERT_EQ(s.ReadByte(), static_cast<uint8_t>(bytes[static_cast<size_t>(place)]));
+      // A run across the window's edge, as a token or an object read from there.
+      std::string run(700, '\0');
+      s.SetPosition(place);
+      const size_t got = s.Read(run.data(), run.size());
+      ASSERT_EQ(got, std::min<size_t>(run.size(), static_cast<size_t>(size - place)));
+      ASSERT_EQ(run.substr(0, got), bytes.substr(static_cast<size_t>(place), got));
+      ASSERT_EQ(s.Position(), place + static_cast<int64_t>(got));
+    }
+  }
 }
 
 TEST(SaveBytesToFile, ReplacesContentAndReportsAFileThatCannotBeCreated) {
