@@ -27,20 +27,24 @@ namespace {
 
 struct FolderEntry {
   std::string name;
+  std::string key;  // the name with ASCII letters in upper case: what the order compares first
   bool isFolder = false;
 };
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// The keys compared as unsigned bytes (a shorter key before the longer one it begins), then
+// the names themselves. The keys are made once per entry, not once per comparison.
 bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
-  const size_t common = std::min(a.name.size(), b.name.size());
-  for (size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(UpperAscii(a.name[i]));
-    const auto y = static_cast<unsigned char>(UpperAscii(b.name[i]));
-    if (x != y) return x < y;
-  }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  const int byKey = a.key.compare(b.key);
+  if (byKey != 0) return byKey < 0;
   return a.name < b.name;
+}
+
+std::string UpperKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = UpperAscii(c);
+  return key;
 }
 
 struct DirCloser {
@@ -68,7 +72,7 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries,
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       isFolder = fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
-    entries.push_back({std::string(name), isFolder});
+    entries.push_back({std::string(name), UpperKey(name), isFolder});
   }
   const bool complete = errno == 0;
   std::sort(entries.begin(), entries.end(), NameOrder);
