@@ -207,12 +207,61 @@ TFileResult AnalyseOne(TPDFAnalyst& analyst, std::string path, TBatchFormat form
   return result;
 }
 
+// The paths of a search still going on: the analysing threads take them as the search finds
+// them, and wait for more until the search is over.
+class TSearchedPaths final : public TPathList {
+ public:
+  // Ends the list however the search ends, so that no thread waits for more.
+  struct TCloser {
+    TSearchedPaths& paths;
+    ~TCloser() { paths.Close(); }
+  };
+
+  void Add(std::string path) {
+    {
+      std::lock_guard lock(mutex_);
+      paths_.push_back(std::move(path));
+    }
+    added_.notify_one();
+  }
+  void Close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    added_.notify_all();
+  }
+  int32_t Count() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int32_t>(std::min<size_t>(paths_.size(), INT32_MAX));
+  }
+  TRead Next(std::string& path, std::chrono::milliseconds wait) override {
+    std::unique_lock lock(mutex_);
+    added_.wait_for(lock, wait, [this] { return next_ < paths_.size() || closed_; });
+    if (next_ < paths_.size()) {
+      // Each path is taken once: the list keeps no copy.
+      path = std::move(paths_[next_++]);
+      return TRead::Path;
+    }
+    return closed_ ? TRead::End : TRead::Waiting;
+  }
+  bool Bounded() const override { return true; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<std::string> paths_;
+  size_t next_ = 0;
+  bool closed_ = false;
+};
+
 // What the analysing threads share with the run: the list they take paths from, and a window
 // of result slots in the list's order. Held by shared pointer, so that threads left behind
 // after a second stop still find it (they touch neither the list nor the run's targets again:
 // a set cancel flag is the first thing each looks at).
 struct TBatchShared {
   TPathList* list = nullptr;
+  std::shared_ptr<TPathList> ownedList;  // a list the run made (a search's), kept for them
   bool modern = false;
   TBatchFormat format = TBatchFormat::Csv;
   bool remember = false;  // a list run: repeated paths are noticed
@@ -415,27 +464,50 @@ struct TAnalysisEnd {
   bool threadsEnded = true;
 };
 
-// Analyses the list's paths on `jobs` threads and writes each line to `lines` in the list's
-// order, as soon as the lines before it are written; the log's lists go to `summary`. Stops
-// after the current file on Escape or a set cancel flag; a stop while waiting abandons the
-// files in analysis. Notes the identity of each file it writes or logs in `outputs`; after a
-// stop, the paths taken and not written too.
-TAnalysisEnd AnalyseFiles(TPathList& list, const TRunShape& shape, const TBatchOptions& options,
-                          int jobs, TBatchTarget& lines, TRunSummary& summary,
-                          TOutputFiles& outputs, bool& cancel, TCsvReportProgress& progress) {
-  auto shared = std::make_shared<TBatchShared>();
-  TBatchShared& run = *shared;
-  run.list = &list;
-  run.modern = options.modern;
-  run.format = options.format;
-  run.remember = shape.fromList;
-  // Enough results ahead that the threads never wait for the writing in the usual run; few
-  // enough that the memory held stays small.
-  run.window = static_cast<size_t>(std::clamp(jobs * 512, 1024, 65536));
-  run.slots.resize(run.window);
-  run.filled.assign(run.window, 0);
-  TWorkers workers(shared, jobs);
+// The analysing threads of a run and what they share with it: `jobs` threads taking the
+// list's paths in order, started before the run writes anything (a folder run starts them
+// before its search, which hands them the paths as it finds them).
+struct TAnalysis {
+  TAnalysis(TPathList& list, std::shared_ptr<TPathList> ownedList, const TBatchOptions& options,
+            bool remember, int jobs)
+      : shared(Share(list, std::move(ownedList), options, remember, jobs)), workers(shared, jobs) {}
 
+  static std::shared_ptr<TBatchShared> Share(TPathList& list, std::shared_ptr<TPathList> ownedList,
+                                             const TBatchOptions& options, bool remember,
+                                             int jobs) {
+    auto shared = std::make_shared<TBatchShared>();
+    shared->list = &list;
+    shared->ownedList = std::move(ownedList);
+    shared->modern = options.modern;
+    shared->format = options.format;
+    shared->remember = remember;
+    // Enough results ahead that the threads never wait for the writing in the usual run; few
+    // enough that the memory held stays small.
+    shared->window = static_cast<size_t>(std::clamp(jobs * 512, 1024, 65536));
+    shared->slots.resize(shared->window);
+    shared->filled.assign(shared->window, 0);
+    return shared;
+  }
+
+  std::shared_ptr<TBatchShared> shared;
+  TWorkers workers;
+};
+
+// The number of analysing threads the options ask for.
+int JobsOf(const TBatchOptions& options) {
+  return options.jobs > 0 ? options.jobs : DefaultCsvReportJobs();
+}
+
+// Takes the results of the analysis in the list's order and writes each line to `lines` as
+// soon as the lines before it are written; the log's lists go to `summary`. Stops after the
+// current file on Escape or a set cancel flag; a stop while waiting abandons the files in
+// analysis. Notes the identity of each file it writes or logs in `outputs`; after a
+// stop, the paths taken and not written too.
+TAnalysisEnd AnalyseFiles(TAnalysis& analysis, const TRunShape& shape,
+                          const TBatchOptions& options, TBatchTarget& lines, TRunSummary& summary,
+                          TOutputFiles& outputs, bool& cancel, TCsvReportProgress& progress) {
+  TBatchShared& run = *analysis.shared;
+  TWorkers& workers = analysis.workers;
   // JSON Lines are read by scripts: LF alone, as the JSON on standard output.
   const std::string lineEnd = options.format == TBatchFormat::Csv ? "\r\n" : "\n";
   TAnalysisEnd end;
@@ -628,9 +700,9 @@ std::vector<std::string> ReplacedPaths(const TBatchTarget& lines, const TBatchTa
 // The part of a run that follows its search: the analysis of every path and the writing of
 // the lines and the log. `fileCount` is the folder run's count of files found; a list run
 // counts the paths it read, less the repetitions.
-void AnalyseAndWrite(TPathList& list, const TRunShape& shape, const std::string& input,
-                     TBatchTarget& lines, const std::string& outputName, TBatchTarget& log,
-                     TRunSummary& summary, uint32_t startTick, bool& cancel,
+void AnalyseAndWrite(TAnalysis* started, TPathList& list, const TRunShape& shape,
+                     const std::string& input, TBatchTarget& lines, const std::string& outputName,
+                     TBatchTarget& log, TRunSummary& summary, uint32_t startTick, bool& cancel,
                      TCsvReportProgress& progress, const TBatchOptions& options) {
   // Neither output may replace one of the files read. The outputs are written under other
   // names and put in place at the end, so the check can wait for the identity each file's open
@@ -640,11 +712,15 @@ void AnalyseAndWrite(TPathList& list, const TRunShape& shape, const std::string&
   progress.SetCaption(Utf8ToCp932(kAnalysingCaption));
   TAnalysisEnd end;
   if (!shape.fromList && shape.count == 0) {
-    // Nothing found: no thread is started.
+    // Nothing found: nothing is analysed (the threads a search started have ended).
   } else {
-    const int jobs = options.jobs > 0 ? options.jobs : DefaultCsvReportJobs();
-    const int threads = shape.fromList ? jobs : std::min(jobs, shape.count);
-    end = AnalyseFiles(list, shape, options, threads, lines, summary, outputs, cancel, progress);
+    std::optional<TAnalysis> analysis;
+    if (started == nullptr) {
+      const int jobs = JobsOf(options);
+      const int threads = shape.fromList ? jobs : std::min(jobs, shape.count);
+      started = &analysis.emplace(list, nullptr, options, shape.fromList, threads);
+    }
+    end = AnalyseFiles(*started, shape, options, lines, summary, outputs, cancel, progress);
   }
   // The inputs a stop left unread are still inputs, when they can be read without waiting.
   if (cancel && end.threadsEnded && outputs.AnyExists() && list.Bounded()) {
@@ -701,27 +777,38 @@ int DefaultCsvReportJobs() {
 void RunCsvReport(const std::string& folder, bool includeSubfolders, TBatchTarget& lines,
                   const std::string& outputName, TBatchTarget& log, bool& cancel,
                   TCsvReportProgress& progress, const TBatchOptions& options) {
-  TStringList files;
   TRunSummary summary;
   TStringList failedFolders;
   const uint32_t startTick = GetTickCount();
 
   progress.SetCaption(Utf8ToCp932(kSearchingCaption));
   progress.ShowSearching();
-  if (includeSubfolders) {
-    FindFilesRecursive(".pdf", folder, files, cancel, progress, &failedFolders);
-  } else {
-    FindPdfFiles(folder, files, &failedFolders);
+  // The files are analysed while the search goes on, each as soon as it is found; their lines
+  // are written only once the search is over, so that a stop while searching writes nothing
+  // and the progress counts every file found.
+  auto paths = std::make_shared<TSearchedPaths>();
+  TAnalysis analysis(*paths, paths, options, false, JobsOf(options));
+  {
+    TSearchedPaths::TCloser closer(*paths);
+    const TFoundPath found = [&paths](std::string path) { paths->Add(std::move(path)); };
+    if (includeSubfolders) {
+      FindFilesRecursive(".pdf", folder, found, cancel, progress, &failedFolders);
+    } else {
+      FindPdfFiles(folder, found, &failedFolders);
+    }
   }
   progress.ShowAnalysing();
-  if (cancel) return;  // a stop while searching writes nothing
+  if (cancel) {
+    // A stop while searching writes nothing; the files in analysis are abandoned.
+    analysis.workers.Stop(progress, cancel);
+    return;
+  }
   for (const std::string& path : failedFolders) summary.failedInputs.Add(LogPathText(path));
 
-  TStringListPaths paths(files);
   TRunShape shape;
-  shape.count = files.Count();
-  AnalyseAndWrite(paths, shape, folder, lines, outputName, log, summary, startTick, cancel,
-                  progress, options);
+  shape.count = paths->Count();
+  AnalyseAndWrite(&analysis, *paths, shape, folder, lines, outputName, log, summary, startTick,
+                  cancel, progress, options);
 }
 
 void RunCsvReport(const std::string& folder, const std::string& outputPath, bool includeSubfolders,
@@ -743,8 +830,8 @@ void RunCsvReportFromList(TPathList& list, const std::string& listName, TBatchTa
   progress.ShowAnalysing();
   TRunShape shape;
   shape.fromList = true;
-  AnalyseAndWrite(list, shape, listName, lines, outputName, log, summary, startTick, cancel,
-                  progress, options);
+  AnalyseAndWrite(nullptr, list, shape, listName, lines, outputName, log, summary, startTick,
+                  cancel, progress, options);
 }
 
 }  // namespace folioscope

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,6 +142,15 @@ void FindPdfFiles(const std::string& folder, TStringList& files,
 // end go to `failedFolders` as in FindPdfFiles.
 void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
                         bool& cancel, TCsvReportProgress& progress,
+                        TStringList* failedFolders = nullptr);
+
+// The two searches above, handing each path to `found` as soon as it is found (in the same
+// order) instead of gathering them: a run analyses the first files while the search goes on.
+using TFoundPath = std::function<void(std::string path)>;
+void FindPdfFiles(const std::string& folder, const TFoundPath& found,
+                  TStringList* failedFolders = nullptr);
+void FindFilesRecursive(const std::string& extension, const std::string& folder,
+                        const TFoundPath& found, bool& cancel, TCsvReportProgress& progress,
                         TStringList* failedFolders = nullptr);
 
 // `folder` with "/" after it unless it ends with one; an empty text stays empty.

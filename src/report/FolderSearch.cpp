@@ -106,7 +106,7 @@ void EnterFolder(std::vector<SearchFrame>& stack, std::set<FolderId>& visited,
 
 }  // namespace
 
-void FindPdfFiles(const std::string& folder, TStringList& files, TStringList* failedFolders) {
+void FindPdfFiles(const std::string& folder, const TFoundPath& found, TStringList* failedFolders) {
   if (folder.empty()) return;
   const std::string prefix = WithDelimiter(folder);
   std::vector<FolderEntry> entries;
@@ -115,12 +115,17 @@ void FindPdfFiles(const std::string& folder, TStringList& files, TStringList* fa
     failedFolders->Add(prefix);
   }
   for (const FolderEntry& entry : entries) {
-    if (SameTextAscii(ExtractFileExt(entry.name), ".pdf")) files.Add(prefix + entry.name);
+    if (SameTextAscii(ExtractFileExt(entry.name), ".pdf")) found(prefix + entry.name);
   }
 }
 
-void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
-                        bool& cancel, TCsvReportProgress& progress, TStringList* failedFolders) {
+void FindPdfFiles(const std::string& folder, TStringList& files, TStringList* failedFolders) {
+  FindPdfFiles(folder, [&files](std::string path) { files.Add(std::move(path)); }, failedFolders);
+}
+
+void FindFilesRecursive(const std::string& extension, const std::string& folder,
+                        const TFoundPath& found, bool& cancel, TCsvReportProgress& progress,
+                        TStringList* failedFolders) {
   std::vector<SearchFrame> stack;
   std::set<FolderId> visited;
   if (folder.empty()) {
@@ -133,7 +138,7 @@ void FindFilesRecursive(const std::string& extension, const std::string& folder,
     if (frame.entryOpen) {
       // Back from the entry's subfolder (or it was none): the entry's own test, then the poll.
       const FolderEntry& entry = frame.entries[frame.next];
-      if (SameTextAscii(ExtractFileExt(entry.name), extension)) files.Add(frame.folder + entry.name);
+      if (SameTextAscii(ExtractFileExt(entry.name), extension)) found(frame.folder + entry.name);
       frame.entryOpen = false;
       ++frame.next;
       if (progress.EscapePressed() || cancel) {
@@ -151,6 +156,13 @@ void FindFilesRecursive(const std::string& extension, const std::string& folder,
     // A subfolder is searched first, so its files stand where its entry was met.
     if (entry.isFolder) EnterFolder(stack, visited, frame.folder + entry.name, progress, failedFolders);
   }
+}
+
+void FindFilesRecursive(const std::string& extension, const std::string& folder, TStringList& files,
+                        bool& cancel, TCsvReportProgress& progress, TStringList* failedFolders) {
+  FindFilesRecursive(
+      extension, folder, [&files](std::string path) { files.Add(std::move(path)); }, cancel,
+      progress, failedFolders);
 }
 
 std::string WithDelimiter(std::string folder) {

@@ -245,6 +245,48 @@ TEST_F(CsvReportFaults, ASecondStopLeavesAStuckReadBehindAndWritesWhatWasGathere
   }
 }
 
+// The files are analysed while the search goes on: the file found in the first folder is
+// being read when the search enters the second. A stop there writes nothing, and a read of
+// that file that never returns is left behind at the second stop instead of holding the run.
+TEST_F(CsvReportFaults, AStopWhileSearchingLeavesAStuckReadOfAFileFoundBeforeBehind) {
+  Put("a/1-stuck-.pdf", test::FullInfoPdf().bytes);
+  Put("b/2.pdf", test::FullInfoPdf().bytes);
+  std::ofstream(Output(), std::ios::binary) << "old csv";
+  // Entering b (the third folder entered) waits until the file of a is in its read.
+  struct TStopInSecondFolder : RecordingProgress {
+    using RecordingProgress::RecordingProgress;
+    void ProcessEvents() override {
+      RecordingProgress::ProcessEvents();
+      if (eventCount != 3) return;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (stuckReadsWaiting.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      readWhileSearching = stuckReadsWaiting.load() == 1;
+    }
+    bool readWhileSearching = false;
+  };
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE(jobs);
+    stuckReadsArmed = true;
+    stuckReadsReleased = false;
+    cancel_ = false;
+    TStopInSecondFolder progress(cancel_);
+    progress.cancelOnEvents = 3;
+    progress.stopWhenWaitingAfter = 0;  // the second stop, at the first wait for the threads
+    RunCsvReport(Folder(), Output(), true, cancel_, progress, false, jobs);
+    EXPECT_TRUE(cancel_);
+    EXPECT_TRUE(progress.readWhileSearching);
+    EXPECT_EQ(stuckReadsWaiting.load(), 1) << "the stuck thread was left behind";
+    EXPECT_EQ(ReadAll(Output()), "old csv");
+    EXPECT_FALSE(fs::exists(Log()));
+
+    stuckReadsReleased = true;
+    while (stuckReadsWaiting.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stuckReadsArmed = false;
+  }
+}
+
 TEST_F(CsvReportFaults, AnOutputThatIsOneOfTheFilesIsRefusedBeforeAnythingIsWritten) {
   const std::string pdf = test::FullInfoPdf().bytes;
   Put("a.pdf", pdf);
