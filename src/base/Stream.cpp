@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/Cancel.h"
 #include "base/Errors.h"
@@ -38,6 +39,11 @@ constexpr size_t kPlaceSize = 4096;
 // from; and how close to the file's end a window must come to be moved to end there.
 constexpr int64_t kLead = 256;
 constexpr int64_t kEndSlack = 1024;
+
+// The window buffers of the files this thread closed, kept for the next file it opens: a batch
+// run opens thousands of files one after another, and each took and gave back up to four
+// buffers of 16 KiB.
+thread_local std::vector<std::unique_ptr<uint8_t[]>> spareWindows;
 
 }  // namespace
 
@@ -136,6 +142,9 @@ TFileStream::TFileStream(const std::string& path) {
 
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
+  for (TWindowBuffer& w : windows_) {
+    if (w.data && spareWindows.size() < kWindows) spareWindows.push_back(std::move(w.data));
+  }
 }
 
 bool TFileStream::Fill() {
@@ -192,7 +201,14 @@ bool TFileStream::Fill() {
     if (windows_[i].used < windows_[oldest].used) oldest = i;
   }
   TWindowBuffer& w = windows_[oldest];
-  if (!w.data) w.data.reset(new uint8_t[capacity_]);
+  if (!w.data) {
+    if (spareWindows.empty()) {
+      w.data.reset(new uint8_t[kFileBufferSize]);
+    } else {
+      w.data = std::move(spareWindows.back());
+      spareWindows.pop_back();
+    }
+  }
   w.start = start;
   w.used = ++clock_;
   current_ = oldest;
