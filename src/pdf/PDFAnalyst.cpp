@@ -116,7 +116,9 @@ void TPDFAnalyst::Clear() {
 void TPDFAnalyst::ForgetObjectPlaces() {
   FObjectStartsReady = false;
   FLinearEndQueries = 0;
-  FCache = std::make_unique<TValueCache>();
+  // A record that holds nothing is kept: a batch run forgets once or twice for every file,
+  // most often before anything was resolved (a file refused at its header).
+  if (!FCache || !FCache->Empty()) FCache = std::make_unique<TValueCache>();
   // Object streams decoded through the old table may be the wrong ones.
   FModernState->decoded.clear();
   FModernState->failed.clear();

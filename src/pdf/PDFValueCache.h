@@ -2,6 +2,7 @@
 // and texts read from objects that other objects name. Private to the analyzer's files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -37,6 +38,13 @@ struct TPDFAnalyst::TValueCache {
   std::array<std::unordered_map<int32_t, TText>, 4> texts;  // one map per TTextKind
   // PageNumber's places: (page object, 1-based place) sorted by object; made when first asked.
   std::optional<std::vector<std::pair<int32_t, int32_t>>> pageNumbers;
+
+  // Nothing resolved yet: the record is as made (a member added above is looked at here too).
+  bool Empty() const {
+    return integers.empty() && arrays.empty() &&
+           std::all_of(texts.begin(), texts.end(), [](const auto& kind) { return kind.empty(); }) &&
+           !pageNumbers;
+  }
 };
 
 }  // namespace folioscope
