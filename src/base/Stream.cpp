@@ -26,14 +26,16 @@ namespace {
 // KiB. Mapping the file instead cost twice the time over many small files (a map and an unmap
 // per file) and gained nothing on a large one.
 constexpr size_t kFileBufferSize = 16 * 1024;
-// The first read of a file takes only its head: most files a batch run refuses (of a version
-// the reading does not take, or no PDF file at all) are refused on their first few bytes, and
-// a file that goes on is read next at its end, where a window of its own is read anyway.
-constexpr size_t kHeadSize = 1024;
-// A jump to another place (an object, a cross-reference section) reads a page's worth; the
-// windows grow from there only for a reader that goes on. Copying bytes nobody looks at costs
-// more than the call itself: a read of 16 KiB from the cache takes about five times as long as
-// one of 4 KiB.
+// A read from the cache costs about a quarter of a microsecond for every page of 4 KiB it
+// touches, and a fifth for the call itself: 1 KiB costs what 4 KiB cost, 16 KiB five times as
+// much. So windows are whole pages, and as few as the reader needs: a file of at most one full
+// window is read whole at once; the first read of a larger file takes its first page alone
+// (most files a batch run refuses, of a version the reading does not take or no PDF file at
+// all, are refused on their first bytes); a jump to another place (an object, a cross-reference
+// section) reads a page or two; and a window grows (twice the last one, up to the full window)
+// only for a reader that goes on past its end or walks the file backwards.
+constexpr int64_t kPage = 4096;
+constexpr size_t kHeadSize = 4096;
 constexpr size_t kPlaceSize = 4096;
 // How far before the position a window starts, for the look-aheads the scanner steps back
 // from; and how close to the file's end a window must come to be moved to end there.
@@ -165,36 +167,38 @@ bool TFileStream::Fill() {
     // A small file needs no more than its own size.
     capacity_ = static_cast<size_t>(std::min<int64_t>(kFileBufferSize, size_));
   }
-  // The window's size: the file's head alone at its first read; a small window for a place
-  // the reader jumped to (an object, a cross-reference section); twice the last window for a
-  // reader that goes on past the last window's end, or walks the file backwards from just
-  // before its start (a /Parent or /Prev chain written in file order), so that a long scan
-  // costs few reads and a jump costs few bytes.
+  // The window's size and place (see kPage above).
   const TWindowBuffer& last = windows_[current_];
   const int64_t lastEnd = last.start + static_cast<int64_t>(last.got);
   const bool backwards = last.used != 0 && position < last.start;
   const bool onward = last.used != 0 && position >= last.start && position <= lastEnd + kLead;
   const bool adjacent =
       onward || (backwards && position >= last.start - static_cast<int64_t>(last.got));
-  size_t want = kPlaceSize;
-  if (clock_ == 0 && position < static_cast<int64_t>(kHeadSize) / 2) {
-    want = kHeadSize;
-  } else if (adjacent) {
-    want = std::max(kPlaceSize, 2 * last.got);
+  int64_t start = 0;
+  int64_t end = size_;
+  if (size_ <= static_cast<int64_t>(capacity_)) {
+    // A file of at most one window is read whole at its first read.
+  } else if (clock_ == 0 && position < static_cast<int64_t>(kHeadSize) / 2) {
+    end = kHeadSize;
+  } else {
+    const size_t want =
+        std::min(capacity_, adjacent ? std::max(kPlaceSize, 2 * last.got) : kPlaceSize);
+    // Start a little before the position, so that stepping back after a look-ahead stays
+    // inside; a reader walking backwards gets most of the window before the position instead.
+    // The window is rounded out to whole pages; one that would end just short of the file's
+    // end ends there, so that the trailer, the table before it and the objects before that
+    // come with the same read.
+    const int64_t lead =
+        backwards ? std::max<int64_t>(static_cast<int64_t>(want) - 4096, kLead) : kLead;
+    const int64_t from = std::max<int64_t>(0, position - lead);
+    start = from / kPage * kPage;
+    end = (from + static_cast<int64_t>(want) + kPage - 1) / kPage * kPage;
+    if (end + kEndSlack >= size_) end = size_;
+    // The position lies less than a full window after `start` (the lead is at most the window
+    // less a page), so cutting the far end keeps it inside.
+    end = std::min(end, start + static_cast<int64_t>(capacity_));
   }
-  want = std::min(want, capacity_);
-  // Start the window a little before the position, so that stepping back after a look-ahead
-  // stays inside it; a reader walking backwards gets most of the window before the position
-  // instead. A window that would end just short of the file's end ends there instead, so that
-  // the bytes before the position (the cross-reference table before the trailer, the objects
-  // before it) come with the same read.
-  const int64_t lead =
-      backwards ? std::max<int64_t>(static_cast<int64_t>(want) - 4096, kLead) : kLead;
-  int64_t start = std::max<int64_t>(0, position - lead);
-  if (start + static_cast<int64_t>(want) + kEndSlack >= size_) {
-    start = std::max<int64_t>(0, std::min(start, size_ - static_cast<int64_t>(want)));
-    want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity_), size_ - start));
-  }
+  const auto want = static_cast<size_t>(end - start);
   // The window given out longest ago makes room.
   size_t oldest = 0;
   for (size_t i = 1; i < kWindows; ++i) {

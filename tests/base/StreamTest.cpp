@@ -189,7 +189,7 @@ TEST(FileStream, ASetCancelFlagStopsTheNextRefillOnly) {
 // end): whatever the file's size and the order of the jumps, every read gives the file's bytes.
 TEST(FileStream, EveryJumpAndWalkGivesTheFilesBytesWhateverItsSize) {
   test::TempDir dir;
-  for (const int64_t size : {1, 700, 1500, 2100, 4500, 5200, 17000, 40000, 100000}) {
+  for (const int64_t size : {1, 700, 4500, 16384, 16385, 17000, 20480, 40000, 100000}) {
     SCOPED_TRACE(size);
     std::string bytes;
     for (int64_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 31 + i / 509);
