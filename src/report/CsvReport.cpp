@@ -86,7 +86,9 @@ void AddYesNo(std::string& line, bool flag) {
 
 // The sixteen comma-terminated fields of one analysed file.
 std::string ComposeRow(TPDFAnalyst& analyst, const TDocumentInformation& record, const std::string& path) {
+  // Room for the usual line at once, rather than growing it field by field.
   std::string line;
+  line.reserve(320 + path.size());
   if (!analyst.TextsReadable()) {
     static const std::string encrypted = Utf8ToCp932(kEncryptedText);
     for (int i = 0; i < 8; ++i) AddQuoted(line, encrypted);
