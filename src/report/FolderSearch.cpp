@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -75,7 +77,16 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries,
     entries.push_back({std::string(name), UpperKey(name), isFolder});
   }
   const bool complete = errno == 0;
-  std::sort(entries.begin(), entries.end(), NameOrder);
+  // The places are sorted, and each entry moved once into its place: sorting the entries
+  // themselves moved their names again and again.
+  std::vector<uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&entries](uint32_t a, uint32_t b) { return NameOrder(entries[a], entries[b]); });
+  std::vector<FolderEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries.swap(sorted);
   return complete;
 }
 
