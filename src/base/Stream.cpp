@@ -184,12 +184,14 @@ bool TFileStream::Fill() {
     const size_t want =
         std::min(capacity_, adjacent ? std::max(kPlaceSize, 2 * last.got) : kPlaceSize);
     // Start a little before the position, so that stepping back after a look-ahead stays
-    // inside; a reader walking backwards gets most of the window before the position instead.
-    // The window is rounded out to whole pages; one that would end just short of the file's
-    // end ends there, so that the trailer, the table before it and the objects before that
-    // come with the same read.
+    // inside; a reader walking backwards gets most of the window before the position instead,
+    // and one going on needs nothing before it (the last window holds those bytes: a new
+    // window from the position's page on reads no page twice). The window is rounded out to
+    // whole pages; one that would end just short of the file's end ends there, so that the
+    // trailer, the table before it and the objects before that come with the same read.
     const int64_t lead =
-        backwards ? std::max<int64_t>(static_cast<int64_t>(want) - 4096, kLead) : kLead;
+        onward ? 0
+               : backwards ? std::max<int64_t>(static_cast<int64_t>(want) - 4096, kLead) : kLead;
     const int64_t from = std::max<int64_t>(0, position - lead);
     start = from / kPage * kPage;
     end = (from + static_cast<int64_t>(want) + kPage - 1) / kPage * kPage;
