@@ -144,10 +144,88 @@ uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// One PNG row undone: `in` holds its `width` encoded bytes, `out` receives them decoded, `up`
+// is the row above decoded (nullptr for the first row, which has a row of zeros above it).
+// `out` may overlap `in` when it starts no later. Raises for a tag other than 0 to 4.
+void UndoPngRow(uint8_t tag, const uint8_t* in, uint8_t* out, const uint8_t* up, size_t width,
+                size_t bpp) {
+  switch (tag) {
+    case 0:  // none
+      std::memmove(out, in, width);
+      break;
+    case 1:  // sub: the byte one sample to the left
+      std::memmove(out, in, bpp);
+      for (size_t i = bpp; i < width; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
+      break;
+    case 2:  // up: the byte above
+      if (up == nullptr) {
+        std::memmove(out, in, width);
+      } else {
+        for (size_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
+      }
+      break;
+    case 3:  // average of left and above
+      for (size_t i = 0; i < width; ++i) {
+        const int a = i >= bpp ? out[i - bpp] : 0;
+        const int b = up != nullptr ? up[i] : 0;
+        out[i] = static_cast<uint8_t>(in[i] + (a + b) / 2);
+      }
+      break;
+    case 4:  // Paeth
+      for (size_t i = 0; i < width; ++i) {
+        const int a = i >= bpp ? out[i - bpp] : 0;
+        const int b = up != nullptr ? up[i] : 0;
+        const int c = (up != nullptr && i >= bpp) ? up[i - bpp] : 0;
+        out[i] = static_cast<uint8_t>(in[i] + Paeth(a, b, c));
+      }
+      break;
+    default:
+      Fail(TMessage::BadStream);
+  }
+}
+
+uint64_t Load8(const uint8_t* bytes) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// The eight byte lanes of `a` and `b` added, each modulo 256: the low seven bits of each lane
+// add without reaching the next lane, and the top bit is their carry and both top bits added.
+uint64_t AddLanes(uint64_t a, uint64_t b) {
+  constexpr uint64_t kTop = 0x8080808080808080u;
+  return ((a & ~kTop) + (b & ~kTop)) ^ ((a ^ b) & kTop);
+}
+
+// Rows first to end - 1 of at most 8 bytes each, undone a whole row at a time in one 8-byte
+// number: a row of "none" or "up" costs a load, a lane-wise add and a store instead of a loop
+// over its bytes. A row is read as the 8 bytes from its first one and written as 8 bytes: the
+// bytes past its end are the next rows' encoded bytes (read, never used) and, once written,
+// the next rows' decoded places or encoded bytes already read. So the caller keeps to rows
+// whose 8 bytes stay within the data, and whose 8 written bytes stop before the next row's
+// tag (first + width >= 7).
+void UndoShortPngRows(uint8_t* bytes, size_t first, size_t end, size_t width, size_t bpp) {
+  const size_t stride = width + 1;
+  const uint8_t* in = bytes + first * stride;  // the row's tag
+  uint8_t* out = bytes + first * width;
+  uint64_t above = first > 0 ? Load8(out - width) : 0;
+  for (size_t r = first; r < end; ++r, in += stride, out += width) {
+    uint64_t row = Load8(in + 1);
+    if (*in == 2) {
+      row = AddLanes(row, above);
+    } else if (*in != 0) [[unlikely]] {
+      UndoPngRow(*in, in + 1, out, r > 0 ? out - width : nullptr, width, bpp);
+      row = Load8(out);
+    }
+    std::memcpy(out, &row, sizeof row);
+    above = row;
+  }
+}
+
 // PNG rows: a tag byte, then RowBytes bytes. Decoded in place: row r's result starts at
 // r * RowBytes, never after its encoded bytes, and the row above stays intact just before it.
-// Each tag has its own loop, so that the common ones (none, and "up", which cross-reference
-// streams use) run at memory speed.
+// Rows of at most 8 bytes (a cross-reference stream's entries) are the common case and go
+// through UndoShortPngRows, but for the few first and last rows it must leave alone.
 void UndoPng(std::string& data, const TRowShape& shape) {
   const size_t stride = shape.RowBytes + 1;
   if (data.size() % stride != 0) Fail(TMessage::BadStream);
@@ -155,46 +233,23 @@ void UndoPng(std::string& data, const TRowShape& shape) {
   const size_t rows = data.size() / stride;
   const size_t width = shape.RowBytes;
   const size_t bpp = std::min(shape.SampleBytes, width);
-  for (size_t r = 0; r < rows; ++r) {
-    const uint8_t tag = bytes[r * stride];
-    const uint8_t* in = bytes + r * stride + 1;
-    uint8_t* out = bytes + r * width;
-    // The first row has a row of zeros above it.
-    const uint8_t* up = r > 0 ? out - width : nullptr;
-    switch (tag) {
-      case 0:  // none
-        std::memmove(out, in, width);
-        break;
-      case 1:  // sub: the byte one sample to the left
-        std::memmove(out, in, bpp);
-        for (size_t i = bpp; i < width; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
-        break;
-      case 2:  // up: the byte above
-        if (up == nullptr) {
-          std::memmove(out, in, width);
-        } else {
-          for (size_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
-        }
-        break;
-      case 3:  // average of left and above
-        for (size_t i = 0; i < width; ++i) {
-          const int a = i >= bpp ? out[i - bpp] : 0;
-          const int b = up != nullptr ? up[i] : 0;
-          out[i] = static_cast<uint8_t>(in[i] + (a + b) / 2);
-        }
-        break;
-      case 4:  // Paeth
-        for (size_t i = 0; i < width; ++i) {
-          const int a = i >= bpp ? out[i - bpp] : 0;
-          const int b = up != nullptr ? up[i] : 0;
-          const int c = (up != nullptr && i >= bpp) ? up[i - bpp] : 0;
-          out[i] = static_cast<uint8_t>(in[i] + Paeth(a, b, c));
-        }
-        break;
-      default:
-        Fail(TMessage::BadStream);
+  const auto undoRows = [&](size_t first, size_t end) {
+    for (size_t r = first; r < end; ++r) {
+      uint8_t* out = bytes + r * width;
+      UndoPngRow(bytes[r * stride], bytes + r * stride + 1, out, r > 0 ? out - width : nullptr, width, bpp);
+    }
+  };
+  size_t done = 0;
+  if (width <= 8) {
+    const size_t firstWhole = std::min(rows, width >= 7 ? 0 : 7 - width);
+    const size_t endWhole = data.size() >= 9 ? (data.size() - 9) / stride + 1 : 0;
+    if (firstWhole < endWhole) {
+      undoRows(0, firstWhole);
+      UndoShortPngRows(bytes, firstWhole, endWhole, width, bpp);
+      done = endWhole;
     }
   }
+  undoRows(done, rows);
   data.resize(rows * width);
 }
 

@@ -144,6 +144,29 @@ TEST(StreamData, LongDataRoundTripsThroughEveryTagAndStackedFilters) {
   EXPECT_EQ(Decode(Deflate("abc") + "\r\n", "<< /Filter /FlateDecode >>"), "abc");
 }
 
+// Rows of each width up to two past the 8-byte rows undone a whole row at a time, from one
+// row to more than the first and last rows that are undone a byte at a time, each row with a
+// tag of its own (long runs of "up", as writers make them, and every other tag among them):
+// each decodes to its bytes, and a bad tag in the first, a middle or the last row is refused.
+TEST(StreamData, RowsOfEachWidthWithTagsOfTheirOwnDecodeAndABadTagAnywhereIsRefused) {
+  const std::string tags("\x02\x02\x02\x00\x02\x01\x02\x02\x03\x02\x04\x02\x02", 13);
+  for (int width = 1; width <= 10; ++width) {
+    const std::string dict =
+        "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " + std::to_string(width) + " >> >>";
+    for (const size_t rows : {1, 2, 6, 7, 8, 9, 10, 40}) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", rows " + std::to_string(rows));
+      const std::string data = Noise(rows * static_cast<size_t>(width), static_cast<unsigned>(width * 100 + rows));
+      EXPECT_EQ(Decode(Deflate(PngPredict(data, width, tags)), dict), data);
+      for (const size_t bad : {size_t{0}, rows / 2, rows - 1}) {
+        std::string rowTags;
+        for (size_t r = 0; r < rows; ++r) rowTags += r == bad ? '\x05' : tags[r % tags.size()];
+        EXPECT_EQ(MessageOf([&] { Decode(Deflate(PngPredict(data, width, rowTags)), dict); }), kBadStream)
+            << "bad tag in row " << bad;
+      }
+    }
+  }
+}
+
 TEST(StreamData, TheLimitIsExactAndStopsABomb) {
   const std::string data = Noise(50, 3);
   const std::string png = Deflate(PngPredict(data, 5, 2));

@@ -283,10 +283,16 @@ std::string Deflate(std::string_view data, int level) {
 }
 
 std::string PngPredict(std::string_view data, int columns, int tag) {
+  const char tags[] = {static_cast<char>(tag)};
+  return PngPredict(data, columns, std::string_view(tags, 1));
+}
+
+std::string PngPredict(std::string_view data, int columns, std::string_view tags) {
   std::string out;
   const size_t width = static_cast<size_t>(columns);
   for (size_t start = 0; start < data.size(); start += width) {
     const size_t n = std::min(width, data.size() - start);
+    const int tag = static_cast<uint8_t>(tags[start / width % tags.size()]);
     out += static_cast<char>(tag);
     for (size_t i = 0; i < n; ++i) {
       const int x = static_cast<uint8_t>(data[start + i]);

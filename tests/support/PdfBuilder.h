@@ -117,6 +117,9 @@ std::string Deflate(std::string_view data, int level = 6);
 // front, as a writer applying predictor 10 to 15 with /Colors 1, /BitsPerComponent 8 and
 // /Columns `columns` does. A last short row is written short.
 std::string PngPredict(std::string_view data, int columns, int tag);
+// The same with row r written with the tag tags[r % tags.size()] (any byte: a tag other than
+// 0 to 4 is written as given, its row predicted as by tag 0).
+std::string PngPredict(std::string_view data, int columns, std::string_view tags);
 
 // SimplePdf's document with its three objects in object stream 4 behind cross-reference
 // stream 5 (header version 1.5 unless given).
