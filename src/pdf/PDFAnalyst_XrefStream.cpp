@@ -3,6 +3,8 @@
 // decides each entry, as for tables: an entry is filled only while no newer section listed it.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,95 @@ uint64_t Field(const unsigned char* bytes, int64_t width) {
   uint64_t value = 0;
   for (int64_t i = 0; i < width; ++i) value = (value << 8) | bytes[i];
   return value;
+}
+
+// The fields of rows of any /W, a byte at a time: the type (1 when /W gives it no bytes) and
+// the two others.
+struct TAnyWidths {
+  std::array<int64_t, 3> widths;
+  size_t RowSize() const { return static_cast<size_t>(widths[0] + widths[1] + widths[2]); }
+  void Read(const unsigned char* row, const unsigned char* /*end*/, uint64_t& type, uint64_t& second,
+            uint64_t& third) const {
+    type = widths[0] == 0 ? 1 : Field(row, widths[0]);
+    second = Field(row + widths[0], widths[1]);
+    third = Field(row + widths[0] + widths[1], widths[2]);
+  }
+};
+
+constexpr uint64_t MaskOf(int64_t width) { return width >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * width)) - 1; }
+
+// The fields of rows of /W [1 W1 W2] of at most 8 bytes, what writers use ([1 3 1], [1 2 1],
+// [1 3 2], [1 4 2] and the like): a row is read as one big-endian number and its fields are
+// cut out by constant shifts. A row too near the data's end (`end`) for an 8-byte read is
+// read a byte at a time.
+template <int64_t W1, int64_t W2>
+struct TFixedWidths {
+  static constexpr int64_t kRowSize = 1 + W1 + W2;
+  static_assert(W1 >= 1 && W2 >= 0 && kRowSize <= 8);
+  static constexpr size_t RowSize() { return kRowSize; }
+  static void Read(const unsigned char* row, const unsigned char* end, uint64_t& type, uint64_t& second,
+                   uint64_t& third) {
+    if (end - row < 8) [[unlikely]] {
+      TAnyWidths{{1, W1, W2}}.Read(row, end, type, second, third);
+      return;
+    }
+    uint64_t value = 0;
+    std::memcpy(&value, row, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    value >>= 64 - 8 * kRowSize;
+    type = value >> (8 * (W1 + W2));
+    second = (value >> (8 * W2)) & MaskOf(W1);
+    third = value & MaskOf(W2);
+  }
+};
+
+// What the table keeps of a row's fields.
+struct TRowMeaning {
+  int64_t origin;      // the file's origin, added to every offset
+  uint64_t maxOffset;  // the largest offset that stays a number once the origin is added
+  TObjectTable::TEntry operator()(uint64_t type, uint64_t second, uint64_t third) const {
+    if (type == 1 && second <= maxOffset) return {static_cast<int64_t>(second) + origin, -1, false};
+    if (type == 2 && second <= static_cast<uint64_t>(kMaxObjects) && third <= static_cast<uint64_t>(kMaxObjects)) {
+      return {static_cast<int64_t>(third), static_cast<int32_t>(second), false};
+    }
+    // Free, or a type no reader knows: the object is null, as a free one is.
+    return {0, -1, true};
+  }
+};
+
+// The entries [first, end) no newer section listed, from `rows` (one row per entry) that end
+// at `dataEnd`, each row read by `reader`.
+template <class TReader>
+void FillRun(TObjectTable& table, size_t first, size_t end, const unsigned char* rows,
+             const unsigned char* dataEnd, const TReader& reader, const TRowMeaning& meaning) {
+  table.FillUnlisted(first, end, [&](size_t k) {
+    uint64_t type = 0;
+    uint64_t second = 0;
+    uint64_t third = 0;
+    reader.Read(rows + (k - first) * reader.RowSize(), dataEnd, type, second, third);
+    return meaning(type, second, third);
+  });
+}
+
+// FillRun with the reader for the widths of /W: one made for them when writers use them.
+void FillRunOfWidths(TObjectTable& table, size_t first, size_t end, const unsigned char* rows,
+                     const unsigned char* dataEnd, const std::array<int64_t, 3>& widths,
+                     const TRowMeaning& meaning) {
+  const auto fill = [&](const auto& reader) { FillRun(table, first, end, rows, dataEnd, reader, meaning); };
+  if (widths[0] == 1) {
+    switch (widths[1] * 10 + widths[2]) {
+      case 20: return fill(TFixedWidths<2, 0>());
+      case 21: return fill(TFixedWidths<2, 1>());
+      case 22: return fill(TFixedWidths<2, 2>());
+      case 30: return fill(TFixedWidths<3, 0>());
+      case 31: return fill(TFixedWidths<3, 1>());
+      case 32: return fill(TFixedWidths<3, 2>());
+      case 41: return fill(TFixedWidths<4, 1>());
+      case 42: return fill(TFixedWidths<4, 2>());
+      default: break;
+    }
+  }
+  fill(TAnyWidths{widths});
 }
 
 }  // namespace
@@ -115,35 +206,40 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
     std::sort(freedBySection.begin(), freedBySection.end());
   }
   const auto* row = reinterpret_cast<const unsigned char*>(data.data());
+  const unsigned char* const dataEnd = row + data.size();
+  // The table is sized once for every run the data reaches.
   int64_t rowsLeft = static_cast<int64_t>(data.size()) / rowSize;
+  int64_t needed = 0;
+  for (TRun& run : runs) {
+    run.count = std::min(run.count, rowsLeft);
+    rowsLeft -= run.count;
+    if (run.count > 0) needed = std::max(needed, run.first + run.count);
+  }
+  if (needed > 0) SizeObjectTable(0, static_cast<int32_t>(needed));
+  const TRowMeaning meaning{FOrigin, static_cast<uint64_t>(INT64_MAX - FOrigin)};
+  const TAnyWidths anyWidths{widths};
   for (const TRun& run : runs) {
-    const int64_t count = std::min(run.count, rowsLeft);
-    rowsLeft -= count;
-    if (count == 0) continue;
-    SizeObjectTable(static_cast<int32_t>(run.first), static_cast<int32_t>(count));
-    for (int64_t i = 0; i < count; ++i, row += rowSize) {
-      const auto k = static_cast<size_t>(run.first + i);
-      const uint64_t type = widths[0] == 0 ? 1 : Field(row, widths[0]);
-      const uint64_t second = Field(row + widths[0], widths[1]);
-      const uint64_t third = Field(row + widths[0] + widths[1], widths[2]);
-      if (FTable.IsListed(k)) {
-        // Listed by a newer section; a hybrid stream still fills what its own table marked
-        // free, because the table cannot place compressed objects.
-        if (!hybrid || type == 0 || !FTable.IsListedFree(k) ||
-            !std::binary_search(freedBySection.begin(), freedBySection.end(),
-                                static_cast<int32_t>(k))) {
-          continue;
-        }
+    const auto first = static_cast<size_t>(run.first);
+    const auto end = first + static_cast<size_t>(run.count);
+    if (!hybrid) {
+      // Entries listed by a newer section stay as it listed them.
+      FillRunOfWidths(FTable, first, end, row, dataEnd, widths, meaning);
+      row += run.count * rowSize;
+      continue;
+    }
+    for (size_t k = first; k < end; ++k, row += rowSize) {
+      uint64_t type = 0;
+      uint64_t second = 0;
+      uint64_t third = 0;
+      anyWidths.Read(row, dataEnd, type, second, third);
+      // Listed by a newer section; a hybrid stream still fills what its own table marked
+      // free, because the table cannot place compressed objects.
+      if (FTable.IsListed(k) &&
+          (type == 0 || !FTable.IsListedFree(k) ||
+           !std::binary_search(freedBySection.begin(), freedBySection.end(), static_cast<int32_t>(k)))) {
+        continue;
       }
-      if (type == 1 && second <= static_cast<uint64_t>(INT64_MAX - FOrigin)) {
-        FTable.SetInFile(k, static_cast<int64_t>(second) + FOrigin);
-      } else if (type == 2 && second <= static_cast<uint64_t>(kMaxObjects) &&
-                 third <= static_cast<uint64_t>(kMaxObjects)) {
-        FTable.SetInStream(k, static_cast<int32_t>(second), static_cast<int64_t>(third));
-      } else {
-        // Free, or a type no reader knows: the object is null, as a free one is.
-        FTable.SetFree(k, 0);
-      }
+      FTable.SetEntry(k, meaning(type, second, third));
     }
   }
   if (hybrid) return -1;

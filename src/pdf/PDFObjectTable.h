@@ -73,6 +73,39 @@ class TObjectTable {
   // The object stream holding object k, -1 for every entry not in a stream.
   int32_t StreamOf(size_t k) const { return k < streams_.size() ? streams_[k] : -1; }
 
+  // An entry as a section gives it: where (as Where() and Offsets() give it), the object
+  // stream holding it (-1 for none) and whether it is free.
+  struct TEntry {
+    int64_t where;
+    int32_t stream;
+    bool free;
+  };
+  void SetEntry(size_t k, const TEntry& entry) { Set(k, entry.where, entry.free, entry.stream); }
+  // Sets every entry k of [first, end) (within Size()) that no section listed yet to
+  // entryAt(k), which is called for those alone and in order; listed entries stay as they are.
+  // The same as SetEntry on each unlisted entry, for a reader that fills a whole run of a
+  // section at once: the columns are reached directly, not through a call per entry.
+  template <class TEntryAt>
+  void FillUnlisted(size_t first, size_t end, TEntryAt&& entryAt) {
+    int64_t* const where = where_.data();
+    const size_t size = where_.size();
+    int32_t* streams = streams_.data();
+    size_t streamsSize = streams_.size();
+    for (size_t k = first; k < end; ++k) {
+      if (where[k] != -1) continue;
+      const TEntry entry = entryAt(k);
+      where[k] = entry.where;
+      // An unlisted entry is never marked free (Set), so only a free one needs the mark.
+      if (entry.free && entry.where != -1) [[unlikely]] free_[k] = true;
+      if (entry.stream >= 0 && streamsSize < size) [[unlikely]] {
+        GrowStreams();
+        streams = streams_.data();
+        streamsSize = streams_.size();
+      }
+      if (k < streamsSize) streams[k] = entry.stream;
+    }
+  }
+
   // `field` is what the section's entry holds; kept for Offsets().
   void SetFree(size_t k, int64_t field) { Set(k, field, true, -1); }
   // A negative offset lists the object at no place: it then reads as free.
@@ -82,13 +115,16 @@ class TObjectTable {
  private:
   void Set(size_t k, int64_t where, bool free, int32_t stream) {
     where_[k] = where;
-    free_[k] = free;
-    if (stream >= 0 && streams_.size() < where_.size()) {
-      // Classic files never have an object in a stream, so they pay nothing for this column.
-      ReserveLarge(streams_, where_.size());
-      streams_.resize(where_.size(), -1);
-    }
+    // A free field of -1 would read as unlisted: such an entry is not marked free either.
+    free_[k] = free && where != -1;
+    if (stream >= 0 && streams_.size() < where_.size()) GrowStreams();
     if (k < streams_.size()) streams_[k] = stream;
+  }
+  // Classic files never have an object in a stream, so they pay nothing for this column: it
+  // is made as long as the table when the first object in a stream is set.
+  void GrowStreams() {
+    ReserveLarge(streams_, where_.size());
+    streams_.resize(where_.size(), -1);
   }
 
   std::vector<int64_t> where_;

@@ -145,6 +145,84 @@ TEST(AnalystModern, EveryFormOfOneDocumentReadsAlike) {
   }
 }
 
+// Every entry of a cross-reference stream is what the file put there, whatever /W its rows are
+// written in: the widths writers use, each read as one number per row, and others read a byte
+// at a time (a two-byte type, wider fields, a row of 11 bytes), with and without predictor
+// rows. Twenty-odd entries, so that rows far from the data's end and the last ones, read a
+// byte at a time whatever the widths, are both there, in two /Index runs.
+class XrefStreamWidths : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(XrefStreamWidths, EveryEntryIsWhatTheFilePutThere) {
+  const std::vector<int>& widths = GetParam();
+  // A third field of no bytes holds 0 alone: then each object stream holds one object.
+  const bool indexes = widths[2] > 0;
+  for (const bool predictor : {true, false}) {
+    SCOPED_TRACE(predictor ? "predictor rows" : "plain rows");
+    PdfBuilder pdf("1.5");
+    std::vector<int64_t> offsets(33, -1);
+    std::vector<int32_t> containers(33, -1);
+    offsets[0] = 0;
+    std::vector<int> held(32, 0);  // objects given to each object stream so far
+    const auto compressed = [&](int n, std::string_view body, int stream) {
+      pdf.Compressed(n, body, stream);
+      offsets[n] = held[stream]++;
+      containers[n] = stream;
+    };
+    compressed(1, kCatalog, 30);
+    compressed(2, kPages, indexes ? 30 : 31);
+    offsets[3] = pdf.Object(3, Page(612));
+    for (int n = 4; n < 24; ++n) {
+      const std::string body = "<< /N " + std::to_string(n) + " >>";
+      if (n % 5 == 0) {
+        pdf.Free(n, n + 1);
+        offsets[n] = 0;
+      } else if (n % 5 == 1 && indexes) {
+        compressed(n, body, 30);
+      } else {
+        offsets[n] = pdf.Object(n, body);
+      }
+    }
+    if (widths[1] >= 3) {
+      // In an object stream numbered past the object limit: read as free.
+      pdf.CompressedEntry(24, 9000000, 0);
+      offsets[24] = 0;
+    }
+    offsets[30] = pdf.ObjectStream(30);
+    if (!indexes) offsets[31] = pdf.ObjectStream(31);
+    XrefStreamOptions options;
+    options.widths = widths;
+    options.predictor = predictor;
+    offsets[32] = pdf.Offset();
+    pdf.End(pdf.XrefStream(32, "/Size 33 /Root 1 0 R", options));
+
+    AnalystFiles files;
+    TPDFAnalyst analyst;
+    analyst.SetModern(true);
+    ASSERT_NO_THROW(files.Load(analyst, pdf.Bytes()));
+    EXPECT_FALSE(analyst.Repaired());
+    EXPECT_EQ(analyst.Offsets(), offsets);
+    for (int32_t n = 0; n < 33; ++n) {
+      EXPECT_EQ(analyst.ContainerOf(n), containers[n]) << n;
+      EXPECT_EQ(analyst.IsObjectInUse(n), offsets[n] != -1 && (containers[n] != -1 || offsets[n] > 0)) << n;
+    }
+    EXPECT_EQ(analyst.PageCount(), 1);
+    EXPECT_EQ(RectWidth(analyst.MediaBox()), 612);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, XrefStreamWidths,
+                         ::testing::Values(std::vector<int>{1, 2, 1}, std::vector<int>{1, 3, 1},
+                                           std::vector<int>{1, 4, 1}, std::vector<int>{1, 2, 2},
+                                           std::vector<int>{1, 3, 2}, std::vector<int>{1, 4, 2},
+                                           std::vector<int>{1, 2, 0}, std::vector<int>{1, 3, 0},
+                                           std::vector<int>{1, 7, 0}, std::vector<int>{2, 3, 1},
+                                           std::vector<int>{1, 8, 2}),
+                         [](const auto& info) {
+                           std::string name = "W";
+                           for (const int w : info.param) name += std::to_string(w);
+                           return name;
+                         });
+
 // What makes a file one of today's is its structure as much as its header: under a 1.4 header
 // every form above is read with the option, and refused without it as a file the option reads.
 TEST(AnalystModern, TodaysStructuresUnderAnOlderHeaderAreRefusedAsTheOptionsToo) {

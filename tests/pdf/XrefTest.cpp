@@ -53,6 +53,49 @@ TEST(ObjectTable, EntriesSayWhatTheyAre) {
   EXPECT_EQ(table.Kind(1), TKind::Unlisted);
 }
 
+// FillUnlisted gives each unlisted entry of its range what SetEntry would give it, asks for
+// those alone and in order, and leaves listed entries (and those outside the range) as they
+// were; the column of object streams is made when the first object in a stream comes, also
+// after the table grew past it, or is there already.
+TEST(ObjectTable, FillUnlistedSetsWhatSetEntrySetsOnUnlistedEntriesOnly) {
+  using TEntry = TObjectTable::TEntry;
+  const TEntry entries[] = {{100, -1, false}, {0, -1, true},  {3, 7, false}, {-20, -1, false},
+                            {0, 2, false},    {5, -1, true}, {8, 1, false}, {300, -1, false}};
+  for (const bool streamColumnFirst : {false, true}) {
+    SCOPED_TRACE(streamColumnFirst ? "stream column there" : "no stream column");
+    const auto listed = [&](TObjectTable& table) {
+      table.Reset(4);
+      table.SetInFile(2, 50);
+      table.SetFree(3, 9);
+      if (streamColumnFirst) table.SetInStream(0, 4, 1);
+      table.Grow(10);
+      table.SetInFile(6, 60);
+    };
+    TObjectTable expected;
+    listed(expected);
+    std::vector<size_t> unlisted;
+    for (size_t k = 1; k < 9; ++k) {
+      if (expected.IsListed(k)) continue;
+      unlisted.push_back(k);
+      expected.SetEntry(k, entries[k - 1]);
+    }
+    TObjectTable table;
+    listed(table);
+    std::vector<size_t> asked;
+    table.FillUnlisted(1, 9, [&](size_t k) {
+      asked.push_back(k);
+      return entries[k - 1];
+    });
+    EXPECT_EQ(asked, unlisted);
+    EXPECT_EQ(table.Offsets(), expected.Offsets());
+    for (size_t k = 0; k < table.Size(); ++k) {
+      EXPECT_EQ(table.Kind(k), expected.Kind(k)) << k;
+      EXPECT_EQ(table.StreamOf(k), expected.StreamOf(k)) << k;
+      EXPECT_EQ(table.IsListedFree(k), expected.IsListedFree(k)) << k;
+    }
+  }
+}
+
 void AddOnePage(PdfBuilder& pdf, std::string_view box = "[0 0 612 792]") {
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
