@@ -41,8 +41,7 @@ uint64_t Field(const unsigned char* bytes, int64_t width) {
 struct TAnyWidths {
   std::array<int64_t, 3> widths;
   size_t RowSize() const { return static_cast<size_t>(widths[0] + widths[1] + widths[2]); }
-  void Read(const unsigned char* row, const unsigned char* /*end*/, uint64_t& type, uint64_t& second,
-            uint64_t& third) const {
+  void Read(const unsigned char* row, uint64_t& type, uint64_t& second, uint64_t& third) const {
     type = widths[0] == 0 ? 1 : Field(row, widths[0]);
     second = Field(row + widths[0], widths[1]);
     third = Field(row + widths[0] + widths[1], widths[2]);
@@ -53,19 +52,14 @@ constexpr uint64_t MaskOf(int64_t width) { return width >= 8 ? ~uint64_t{0} : (u
 
 // The fields of rows of /W [1 W1 W2] of at most 8 bytes, what writers use ([1 3 1], [1 2 1],
 // [1 3 2], [1 4 2] and the like): a row is read as one big-endian number and its fields are
-// cut out by constant shifts. A row too near the data's end (`end`) for an 8-byte read is
-// read a byte at a time.
+// cut out by constant shifts. Only for rows with 8 bytes of data from their first one: the
+// last rows are left to TAnyWidths.
 template <int64_t W1, int64_t W2>
 struct TFixedWidths {
   static constexpr int64_t kRowSize = 1 + W1 + W2;
   static_assert(W1 >= 1 && W2 >= 0 && kRowSize <= 8);
   static constexpr size_t RowSize() { return kRowSize; }
-  static void Read(const unsigned char* row, const unsigned char* end, uint64_t& type, uint64_t& second,
-                   uint64_t& third) {
-    if (end - row < 8) [[unlikely]] {
-      TAnyWidths{{1, W1, W2}}.Read(row, end, type, second, third);
-      return;
-    }
+  static void Read(const unsigned char* row, uint64_t& type, uint64_t& second, uint64_t& third) {
     uint64_t value = 0;
     std::memcpy(&value, row, sizeof value);
     if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
@@ -90,25 +84,32 @@ struct TRowMeaning {
   }
 };
 
-// The entries [first, end) no newer section listed, from `rows` (one row per entry) that end
-// at `dataEnd`, each row read by `reader`.
+// The entries [first, end) no newer section listed, from `rows` (one row per entry), each row
+// read by `reader`.
 template <class TReader>
-void FillRun(TObjectTable& table, size_t first, size_t end, const unsigned char* rows,
-             const unsigned char* dataEnd, const TReader& reader, const TRowMeaning& meaning) {
+void FillRun(TObjectTable& table, size_t first, size_t end, const unsigned char* rows, const TReader& reader,
+             const TRowMeaning& meaning) {
   table.FillUnlisted(first, end, [&](size_t k) {
     uint64_t type = 0;
     uint64_t second = 0;
     uint64_t third = 0;
-    reader.Read(rows + (k - first) * reader.RowSize(), dataEnd, type, second, third);
+    reader.Read(rows + (k - first) * reader.RowSize(), type, second, third);
     return meaning(type, second, third);
   });
 }
 
-// FillRun with the reader for the widths of /W: one made for them when writers use them.
+// FillRun with the reader for the widths of /W: one made for them when writers use them, for
+// every row but the last ones, which have not 8 bytes of data (`dataEnd`) from their first.
 void FillRunOfWidths(TObjectTable& table, size_t first, size_t end, const unsigned char* rows,
                      const unsigned char* dataEnd, const std::array<int64_t, 3>& widths,
                      const TRowMeaning& meaning) {
-  const auto fill = [&](const auto& reader) { FillRun(table, first, end, rows, dataEnd, reader, meaning); };
+  const auto rowSize = static_cast<size_t>(widths[0] + widths[1] + widths[2]);
+  const auto whole = static_cast<size_t>(dataEnd - rows) >= 8 ? (static_cast<size_t>(dataEnd - rows) - 8) / rowSize + 1 : 0;
+  const size_t split = first + std::min(whole, end - first);
+  const auto fill = [&](const auto& reader) {
+    FillRun(table, first, split, rows, reader, meaning);
+    FillRun(table, split, end, rows + (split - first) * rowSize, TAnyWidths{widths}, meaning);
+  };
   if (widths[0] == 1) {
     switch (widths[1] * 10 + widths[2]) {
       case 20: return fill(TFixedWidths<2, 0>());
@@ -122,7 +123,7 @@ void FillRunOfWidths(TObjectTable& table, size_t first, size_t end, const unsign
       default: break;
     }
   }
-  fill(TAnyWidths{widths});
+  FillRun(table, first, end, rows, TAnyWidths{widths}, meaning);
 }
 
 }  // namespace
@@ -231,7 +232,7 @@ int64_t TPDFAnalyst::ReadXrefStream(int64_t offset, bool hybrid) {
       uint64_t type = 0;
       uint64_t second = 0;
       uint64_t third = 0;
-      anyWidths.Read(row, dataEnd, type, second, third);
+      anyWidths.Read(row, type, second, third);
       // Listed by a newer section; a hybrid stream still fills what its own table marked
       // free, because the table cannot place compressed objects.
       if (FTable.IsListed(k) &&

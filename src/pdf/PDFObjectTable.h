@@ -88,21 +88,20 @@ class TObjectTable {
   template <class TEntryAt>
   void FillUnlisted(size_t first, size_t end, TEntryAt&& entryAt) {
     int64_t* const where = where_.data();
-    const size_t size = where_.size();
-    int32_t* streams = streams_.data();
-    size_t streamsSize = streams_.size();
-    for (size_t k = first; k < end; ++k) {
+    size_t k = first;
+    // Until the column of object streams reaches the run's end, each entry is set as SetEntry
+    // sets it (the first one in a stream makes the column as long as the table).
+    for (; k < end && streams_.size() < end; ++k) {
+      if (where[k] == -1) SetEntry(k, entryAt(k));
+    }
+    int32_t* const streams = streams_.data();
+    for (; k < end; ++k) {
       if (where[k] != -1) continue;
       const TEntry entry = entryAt(k);
       where[k] = entry.where;
       // An unlisted entry is never marked free (Set), so only a free one needs the mark.
       if (entry.free && entry.where != -1) [[unlikely]] free_[k] = true;
-      if (entry.stream >= 0 && streamsSize < size) [[unlikely]] {
-        GrowStreams();
-        streams = streams_.data();
-        streamsSize = streams_.size();
-      }
-      if (k < streamsSize) streams[k] = entry.stream;
+      streams[k] = entry.stream;
     }
   }
 

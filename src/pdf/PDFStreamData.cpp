@@ -184,21 +184,19 @@ void UndoPngRow(uint8_t tag, const uint8_t* in, uint8_t* out, const uint8_t* up,
   }
 }
 
-uint64_t Load8(const uint8_t* bytes) {
-  uint64_t value = 0;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+// Eight bytes as one value whose + adds them lane by lane, each modulo 256 (one vector
+// instruction where there is one).
+typedef uint8_t TLanes __attribute__((vector_size(8)));
+
+// The eight bytes from `bytes` on.
+TLanes Load8(const uint8_t* bytes) {
+  TLanes lanes;
+  std::memcpy(&lanes, bytes, sizeof lanes);
+  return lanes;
 }
 
-// The eight byte lanes of `a` and `b` added, each modulo 256: the low seven bits of each lane
-// add without reaching the next lane, and the top bit is their carry and both top bits added.
-uint64_t AddLanes(uint64_t a, uint64_t b) {
-  constexpr uint64_t kTop = 0x8080808080808080u;
-  return ((a & ~kTop) + (b & ~kTop)) ^ ((a ^ b) & kTop);
-}
-
-// Rows first to end - 1 of at most 8 bytes each, undone a whole row at a time in one 8-byte
-// number: a row of "none" or "up" costs a load, a lane-wise add and a store instead of a loop
+// Rows first to end - 1 of at most 8 bytes each, undone a whole row at a time as eight byte
+// lanes: a row of "none" or "up" costs a load, a lane-wise add and a store instead of a loop
 // over its bytes. A row is read as the 8 bytes from its first one and written as 8 bytes: the
 // bytes past its end are the next rows' encoded bytes (read, never used) and, once written,
 // the next rows' decoded places or encoded bytes already read. So the caller keeps to rows
@@ -208,11 +206,11 @@ void UndoShortPngRows(uint8_t* bytes, size_t first, size_t end, size_t width, si
   const size_t stride = width + 1;
   const uint8_t* in = bytes + first * stride;  // the row's tag
   uint8_t* out = bytes + first * width;
-  uint64_t above = first > 0 ? Load8(out - width) : 0;
+  TLanes above = first > 0 ? Load8(out - width) : TLanes{};
   for (size_t r = first; r < end; ++r, in += stride, out += width) {
-    uint64_t row = Load8(in + 1);
+    TLanes row = Load8(in + 1);
     if (*in == 2) {
-      row = AddLanes(row, above);
+      row += above;
     } else if (*in != 0) [[unlikely]] {
       UndoPngRow(*in, in + 1, out, r > 0 ? out - width : nullptr, width, bpp);
       row = Load8(out);
