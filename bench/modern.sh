@@ -40,6 +40,14 @@ for r in json.load(open(sys.argv[1]))["results"]:
     print("%.4f\t%s" % (statistics.median(r["times"]), r["command"]))' "$1"
 }
 median_of() { medians "$1" | sed -n "$2p" | cut -f1; }
+# The mean processor time (user + system) of command $2 in hyperfine's JSON $1: what other work
+# on the machine inflates far less than the wall time.
+cpu_of() {
+  python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][int(sys.argv[2]) - 1]
+print("%.4f" % (r["user"] + r["system"]))' "$1" "$2"
+}
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 peak_mib() {
   /usr/bin/time -v "$@" 2> "$data/time.txt" > /dev/null || { cat "$data/time.txt" >&2; return 1; }
@@ -55,7 +63,9 @@ echo "classic: $(echo $classic); rewritten: $(echo $modern); pdfinfo pages: $(pd
 hyperfine --warmup 3 --runs 20 -N --export-json "$data/modern-large.json" \
   "$cli structure --modern $large" "pdfinfo $large" > /dev/null 2>> "$data/hyperfine.log"
 medians "$data/modern-large.json"
-echo "folioscope-cli --modern / pdfinfo = $(ratio "$(median_of "$data/modern-large.json" 1)" "$(median_of "$data/modern-large.json" 2)") (target at most 0.33)"
+echo "folioscope-cli --modern / pdfinfo = $(ratio "$(median_of "$data/modern-large.json" 1)" "$(median_of "$data/modern-large.json" 2)") (target at most 0.2)"
+echo "processor time: folioscope-cli $(cpu_of "$data/modern-large.json" 1) s, pdfinfo $(cpu_of "$data/modern-large.json" 2) s," \
+  "ratio $(ratio "$(cpu_of "$data/modern-large.json" 1)" "$(cpu_of "$data/modern-large.json" 2)") (target at most 0.2)"
 echo "peak memory: folioscope-cli $(peak_mib "$cli" structure --modern "$large") MiB (target under 32)," \
   "pdfinfo $(peak_mib pdfinfo "$large") MiB"
 
