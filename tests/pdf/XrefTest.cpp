@@ -55,20 +55,22 @@ TEST(ObjectTable, EntriesSayWhatTheyAre) {
 
 // FillUnlisted gives each unlisted entry of its range what SetEntry would give it, asks for
 // those alone and in order, and leaves listed entries (and those outside the range) as they
-// were; the column of object streams is made when the first object in a stream comes, also
-// after the table grew past it, or is there already.
+// were; the column of object streams is made when the first object in a stream comes, grown
+// when the table grew past it since, or is there already.
 TEST(ObjectTable, FillUnlistedSetsWhatSetEntrySetsOnUnlistedEntriesOnly) {
   using TEntry = TObjectTable::TEntry;
   const TEntry entries[] = {{100, -1, false}, {0, -1, true},  {3, 7, false}, {-20, -1, false},
                             {0, 2, false},    {5, -1, true}, {8, 1, false}, {300, -1, false}};
-  for (const bool streamColumnFirst : {false, true}) {
-    SCOPED_TRACE(streamColumnFirst ? "stream column there" : "no stream column");
+  enum TColumn { kNone, kShorter, kWhole };
+  for (const TColumn column : {kNone, kShorter, kWhole}) {
+    SCOPED_TRACE(column == kNone ? "no stream column" : column == kShorter ? "shorter column" : "whole column");
     const auto listed = [&](TObjectTable& table) {
       table.Reset(4);
       table.SetInFile(2, 50);
       table.SetFree(3, 9);
-      if (streamColumnFirst) table.SetInStream(0, 4, 1);
+      if (column == kShorter) table.SetInStream(0, 4, 1);
       table.Grow(10);
+      if (column == kWhole) table.SetInStream(0, 4, 1);
       table.SetInFile(6, 60);
     };
     TObjectTable expected;
