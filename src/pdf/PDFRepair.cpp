@@ -20,6 +20,8 @@
 #include "base/ByteClass.h"
 #include "base/CodePage932.h"
 #include "base/Errors.h"
+#include "base/LargeMemory.h"
+#include "pdf/PDFRepairSearch.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFXrefLimits.h"
 
@@ -57,11 +59,24 @@ constexpr std::array<ByteClass, 256> MakeClasses() {
 }
 constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
 
-bool IsRegular(int b) {
-  return b >= 0 && (kClasses[static_cast<size_t>(b)] == ByteClass::Regular ||
-                    kClasses[static_cast<size_t>(b)] == ByteClass::Start);
-}
-bool IsWhiteSpace(int b) { return b >= 0 && kClasses[static_cast<size_t>(b)] == ByteClass::Blank; }
+// Whether each byte is regular, or white space, one entry per byte and one more for -1, the
+// end of the bytes: looked at around every keyword and name.
+constexpr std::array<bool, 257> kRegular = [] {
+  std::array<bool, 257> regular{};
+  for (size_t b = 0; b < 256; ++b) {
+    regular[b + 1] = kClasses[b] == ByteClass::Regular || kClasses[b] == ByteClass::Start;
+  }
+  return regular;
+}();
+
+constexpr std::array<bool, 257> kBlank = [] {
+  std::array<bool, 257> blank{};
+  for (size_t b = 0; b < 256; ++b) blank[b + 1] = kClasses[b] == ByteClass::Blank;
+  return blank;
+}();
+
+bool IsRegular(int b) { return kRegular[static_cast<size_t>(b + 1)]; }
+bool IsWhiteSpace(int b) { return kBlank[static_cast<size_t>(b + 1)]; }
 bool IsHexOrBlank(int b) {
   return IsDigit(b) || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || IsWhiteSpace(b);
 }
@@ -74,7 +89,7 @@ class ByteCursor {
   static constexpr size_t kKeep = 64;
 
   explicit ByteCursor(TStream& stream)
-      : stream_(stream), buffer_(new uint8_t[kCapacity]), p_(buffer_.get()), end_(p_) {}
+      : stream_(stream), buffer_(new uint8_t[kCapacity + kBlock + 1]), p_(buffer_.get()), end_(p_) {}
 
   // The next byte, or -1 at the end.
   int Next() {
@@ -95,6 +110,7 @@ class ByteCursor {
       return;
     }
     // Far away: start the buffer a little before the position, for the look behind.
+    block_ = nullptr;
     base_ = std::max<int64_t>(0, position - static_cast<int64_t>(kKeep));
     p_ = end_ = buffer_.get();
     const auto lead = static_cast<size_t>(position - base_);
@@ -107,18 +123,12 @@ class ByteCursor {
   }
   // True, with the position after it, when `keyword` stands at the position; otherwise the
   // position is unchanged.
-  bool Match(std::string_view keyword) {
-    if (!Ensure(keyword.size()) || std::memcmp(p_, keyword.data(), keyword.size()) != 0) {
-      return false;
-    }
-    p_ += keyword.size();
+  template <size_t N>
+  bool Match(const char (&keyword)[N]) {
+    constexpr size_t kLength = N - 1;  // the literal's bytes without its terminating NUL
+    if (!Ensure(kLength) || std::memcmp(p_, keyword, kLength) != 0) return false;
+    p_ += kLength;
     return true;
-  }
-  // Up to `count` bytes before the position (fewer when the buffer holds fewer), the last
-  // byte read last.
-  std::span<const uint8_t> Before(size_t count) const {
-    const size_t have = std::min(count, static_cast<size_t>(p_ - buffer_.get()));
-    return {p_ - have, have};
   }
   // Passes over the bytes for which `accept` holds, handing each to `take`.
   template <typename Accept, typename Take>
@@ -144,6 +154,42 @@ class ByteCursor {
       if (p_ < end_ || !Ensure(1)) return;
     }
   }
+  // Passes over the bytes up to the next stop (PDFRepairSearch.h) of a kind in `select()` that
+  // `take(at, end, kind)` leaves to the caller, `end` being where the bytes held end. A stop
+  // that `take` dealt with, or found to be nothing, it answers false for, and the search goes
+  // on after it, with `select()` asked again: `take` may narrow the selection, or widen it
+  // within `usual`. The stops are marked 64 bytes at a time, of the kinds in `select()` and in
+  // `usual`, and kept while the position stays among those bytes and the selection within
+  // those kinds.
+  template <typename Select, typename Take>
+  void SkipToStop(uint8_t usual, Select select, Take take) {
+    for (;;) {
+      if (block_ == nullptr || p_ < block_ || p_ >= block_ + kBlock || (select() & ~blockKinds_) != 0) {
+        if (!MarkBlock(usual | select())) return;
+      }
+      uint64_t stops = blockStops_ & (~uint64_t{0} << (p_ - block_));
+      while (stops != 0) {
+        uint8_t* const at = block_ + std::countr_zero(stops);
+        stops &= stops - 1;
+        const uint8_t kind = kRepairStopKinds[*at] & select();
+        if (kind != 0 && take(static_cast<const uint8_t*>(at), static_cast<const uint8_t*>(end_), kind)) {
+          p_ = at;
+          return;
+        }
+      }
+      // A block cut short by the stream's end is the last.
+      if (end_ - block_ < static_cast<ptrdiff_t>(kBlock)) {
+        p_ = end_;
+        return;
+      }
+      p_ = block_ + kBlock;
+    }
+  }
+  // The bytes held: from First() up to the position (Here()), and on to the end of the bytes
+  // read so far. PositionOf gives the stream position of a byte held.
+  const uint8_t* First() const { return buffer_.get(); }
+  const uint8_t* Here() const { return p_; }
+  int64_t PositionOf(const uint8_t* at) const { return base_ + (at - buffer_.get()); }
   // Passes over records of `size` bytes (size <= kKeep) for as long as `accept` holds for
   // the next one, handed as a pointer to its first byte.
   template <typename Accept>
@@ -157,11 +203,31 @@ class ByteCursor {
  private:
   // Large enough to make the calls into the stream few, small enough to cost little memory.
   static constexpr size_t kCapacity = size_t{128} << 10;
+  // The bytes whose stops are marked at once. The buffer has room for as many and one more
+  // after its capacity, so that a block at the file's end can be filled up with bytes that are
+  // no stops, and the byte after a block, which the marking looks at, is always there.
+  static constexpr size_t kBlock = 64;
+
+  // Marks the stops of the kinds `kinds` in the block at the position; false when no byte is
+  // left.
+  bool MarkBlock(uint8_t kinds) {
+    if (static_cast<size_t>(end_ - p_) <= kBlock && !Ensure(kBlock + 1)) {
+      if (p_ == end_) return false;
+      std::memset(end_, 0, kBlock + 1 - static_cast<size_t>(end_ - p_));
+    }
+    block_ = p_;
+    blockKinds_ = kinds;
+    blockStops_ = FindRepairStops(buffer_.get(), block_, kinds);
+    const auto held = static_cast<size_t>(end_ - block_);
+    if (held < kBlock) blockStops_ &= (uint64_t{1} << held) - 1;
+    return true;
+  }
 
   // Makes `count` bytes (count <= kKeep) available at the position; false when the stream
   // ends first.
   bool Ensure(size_t count) {
     if (static_cast<size_t>(end_ - p_) >= count) return true;
+    block_ = nullptr;  // the bytes move
     uint8_t* const start = buffer_.get();
     const size_t keep = std::min<size_t>(kKeep, static_cast<size_t>(p_ - start));
     uint8_t* const from = p_ - keep;
@@ -184,6 +250,10 @@ class ByteCursor {
   uint8_t* p_;
   uint8_t* end_;
   int64_t base_ = 0;  // the stream position of buffer_[0]
+  // The block whose stops are marked (null when none is), and its stops, bit i for block_[i].
+  uint8_t* block_ = nullptr;
+  uint64_t blockStops_ = 0;
+  uint8_t blockKinds_ = 0;
 };
 
 // Whether the 20 bytes at `b` are an entry of a classic cross-reference table: ten digits, a
@@ -209,6 +279,42 @@ bool IsTableEntry(const uint8_t* b) {
   std::memcpy(&second, b + 8, 8);
   return b[10] == ' ' && notDigits(first ^ kZeros) == 0 && notDigits(second ^ kZerosAndSpace) == 0 &&
          b[16] == ' ' && (b[17] == 'n' || b[17] == 'f') && IsWhiteSpace(b[18]) && IsWhiteSpace(b[19]);
+}
+
+// The keys the scan reads by their first letter: the second letter of the one that begins so.
+constexpr std::array<uint8_t, 256> kKeySecondLetters = [] {
+  std::array<uint8_t, 256> letters{};
+  for (const std::string_view key : {"Type", "Root", "Info", "Parent", "Encrypt", "Length"}) {
+    letters[static_cast<uint8_t>(key[0])] = static_cast<uint8_t>(key[1]);
+  }
+  return letters;
+}();
+
+// How many of the eight bytes at `bytes` are digits counted from the last one back, and what
+// number they write (in `value`), found for all eight at once: every header costs this.
+int TrailingDigits(const uint8_t* bytes, int64_t& value) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  // A digit becomes 0 to 9 after the exclusive or with "0"; the sum sets a byte's high bit
+  // exactly when it exceeds 9. The last byte is the word's highest.
+  const uint64_t digits = word ^ ('0' * kOnes);
+  const uint64_t others = (((digits & ~kHigh) + (0x7F - 9) * kOnes) | digits) & kHigh;
+  const int count = std::countl_zero(others) / 8;
+  if (count == 0) {
+    value = 0;
+    return 0;
+  }
+  // The digits with zeros before them, then eight digits made a number in three steps (two,
+  // four, eight digits at a time).
+  uint64_t number = digits & (~uint64_t{0} << (64 - 8 * count));
+  number = (number * 10) + (number >> 8);
+  number = (((number & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32))) +
+            (((number >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32)))) >> 32;
+  value = static_cast<int64_t>(number);
+  return count;
 }
 
 // The values of /Type that the scan reads; one byte per object number remembers them.
@@ -261,19 +367,33 @@ class RepairScanner {
   }
   // Called at a Start byte (already read): handles the keyword that begins there, if any.
   void OnStartByte(int b);
-  // Called after "obj": the number and generation before it, read backwards, when they are
-  // there and within the limits.
-  void OnObjKeyword();
+  // At "obj" (`keyword`, held with the bytes before it): the number and generation before
+  // it, read backwards, when they are there and within the limits.
+  void OnObjKeyword(const uint8_t* keyword);
+  // The scan's answer to a stop found by ByteCursor::SkipToStop: "obj" and "endobj" are dealt
+  // with there at once, as are names that cannot be keys; true leaves the stop to the main loop.
+  bool TakeStop(const uint8_t* at, const uint8_t* end, uint8_t kind);
   // Called after "xref": passes over the subsections of a classic table, 20 bytes an entry
   // (a table is often a third of a file). Stops at the first byte that is not a table's, or
   // after integers it could not use; no keyword is consumed.
   void SkipXrefTable();
 
   // Structure.
+  // Most objects hold no key the scan reads, and for them the nesting of their dictionaries,
+  // which costs a stop at every "<<" and ">>", changes nothing: an object's body is passed over
+  // with only comments, strings, keywords and possible keys as stops, and read again from
+  // "obj" on, this time following its dictionaries, when a possible key turns up. Every object
+  // is so read at most twice.
+  void Reread();
+  // At "endobj" in an object passed over: whether its "e" might belong to a hexadecimal
+  // string (the bytes before it back to a "<" are all hexadecimal digits and blanks), in which
+  // case the object is read again to know.
+  bool MayBeInHexString(const uint8_t* keyword) const;
   void OnKey();
   void OnDictionaryOpen(int64_t start);
   void OnDictionaryClose();
-  void OnHeader(int64_t number, int64_t start);
+  // A header of object `number` from `start`, its body from `bodyStart` (after "obj").
+  void OnHeader(int64_t number, int64_t start, int64_t bodyStart);
   void EndObject();
   void AbandonTrailer();
   void KeepTrailer(const DictionaryFacts& facts, int64_t position, int32_t streamID);
@@ -284,6 +404,31 @@ class RepairScanner {
   bool EndsWord() { return !IsRegular(cursor_.Peek()); }
   bool InDictionary() const {
     return depth_ == 1 && (context_ == Context::Object || context_ == Context::Trailer);
+  }
+  // The bytes at which the main loop has anything to do where it is now; the others it passes
+  // over as if it had read them. Comments, strings, "obj", "trailer" and "xref" always count.
+  // Outside every object and trailer nothing else changes what the scan finds: a dictionary
+  // there is nobody's, and a hexadecimal string can hold none of those bytes. Inside an object
+  // "stream", "startxref" and "endobj" count too, and so do the keys: until one comes, the
+  // dictionary's structure is not followed (see Reread). Inside a trailer, or an object whose
+  // keys are read, "<" and ">" count within the dictionary, and names in the outermost one.
+  // Names that cannot be keys the scan reads never count (ReadName and OnKey pass over them).
+  static constexpr uint8_t kOutside = kStopCommentOrString | kStopObj | kStopTrailerOrXref;
+  static constexpr uint8_t kDeferred = kOutside | kStopStream | kStopEndobj | kStopName;
+  uint8_t Stops() const {
+    if (context_ == Context::None) return kOutside;
+    if (context_ == Context::Object && deferred_) return kDeferred;
+    uint8_t stops = kOutside | kStopStream | kStopOpen;
+    if (context_ == Context::Object) stops |= kStopEndobj;
+    if (depth_ > 0) stops |= kStopClose;
+    if (depth_ == 1) stops |= kStopName;
+    return stops;
+  }
+  // Of the names that may begin a key, those whose second letter is that of a key the scan
+  // reads: "/Ty", "/Ro", "/In", "/Pa", "/En", "/Le". One whose second letter is not held yet is
+  // taken.
+  static bool MayBeKey(const uint8_t* at, const uint8_t* end) {
+    return end - at < 3 || kKeySecondLetters[at[1]] == at[2];
   }
 
   // How many entries the table grows by at least.
@@ -304,6 +449,10 @@ class RepairScanner {
   DictionaryFacts facts_;
   int32_t objectNumber_ = -1;
   int64_t objectStart_ = -1;
+  // Inside an object whose dictionary is not followed yet (see Reread), and where its bytes
+  // after "obj" begin.
+  bool deferred_ = false;
+  int64_t bodyStart_ = -1;
   int64_t trailerStart_ = -1;
 
   TrailerFacts lastReadable_;
@@ -381,10 +530,16 @@ int32_t RepairScanner::ReadReference() {
 
 void RepairScanner::OnStartByte(int b) {
   // The byte is read; a keyword matches when its other bytes follow and it is a whole word.
-  if (b == 'e') {
-    if (cursor_.Match("ndobj") && IsWholeWord(6)) EndObject();
-  } else if (b == 'o') {
-    if (cursor_.Match("bj") && IsWholeWord(3)) OnObjKeyword();
+  if (b == 'o') {
+    if (cursor_.Match("bj") && IsWholeWord(3)) OnObjKeyword(cursor_.Here() - 3);
+  } else if (b == 'e') {
+    if (cursor_.Match("ndobj") && IsWholeWord(6)) {
+      if (context_ == Context::Object && deferred_ && MayBeInHexString(cursor_.Here() - 6)) {
+        Reread();
+        return;
+      }
+      EndObject();
+    }
   } else if (b == 's') {
     if (cursor_.Match("tream")) {
       if (IsWholeWord(6) && context_ == Context::Object) {
@@ -416,42 +571,60 @@ void RepairScanner::OnStartByte(int b) {
   if (context_ == Context::TrailerKeyword) context_ = Context::None;
 }
 
-void RepairScanner::OnObjKeyword() {
+void RepairScanner::OnObjKeyword(const uint8_t* keyword) {
   // Backwards from the byte before "obj": blanks, the generation, blanks, the number, and a
-  // byte that ends a word (or the buffer's start, which is at the file's start). The bytes
-  // are looked at in a view of their own, as every header costs this look.
-  const std::span<const uint8_t> before = cursor_.Before(kHeaderLookBehind);
-  const auto behind = [&before](size_t back) -> int {
-    return back <= before.size() ? before[before.size() - back] : -1;
+  // byte that ends a word (or the buffer's start, which is at the file's start). Every header
+  // costs this look, so it goes by pointer over the bytes the buffer holds before "obj", up to
+  // kHeaderLookBehind of them.
+  const uint8_t* const first =
+      keyword - cursor_.First() > static_cast<ptrdiff_t>(kHeaderLookBehind) - 3
+          ? keyword - (kHeaderLookBehind - 3)
+          : cursor_.First();
+  const uint8_t* at = keyword;  // the bytes before `at` are looked at
+  const auto skipBlanks = [&] {
+    const uint8_t* const from = at;
+    while (at > first && IsWhiteSpace(at[-1])) --at;
+    return at != from;
   };
-  size_t back = 4;
-  auto skipBlanks = [&] {
-    while (IsWhiteSpace(behind(back))) ++back;
-  };
-  auto readDigits = [&](int64_t& value) {
-    int64_t scale = 1;
-    int digits = 0;
-    value = 0;
-    for (int b = behind(back); IsDigit(b) && digits < kMaxDigits; b = behind(back)) {
-      value += (b - '0') * scale;
-      scale *= 10;
-      ++digits;
-      ++back;
+  const auto readDigits = [&](int64_t& value) {
+    const uint8_t* const from = at;
+    const uint8_t* const limit = from - first > kMaxDigits ? from - kMaxDigits : first;
+    if (from - limit >= 8) {
+      // Up to eight digits at once, the most a header's numbers have in practice.
+      const int count = TrailingDigits(from - 8, value);
+      at -= count;
+      if (count < 8) return count > 0;
     }
-    return digits > 0;
+    while (at > limit && IsDigit(at[-1])) --at;
+    value = 0;
+    for (const uint8_t* digit = at; digit < from; ++digit) value = value * 10 + (*digit - '0');
+    return at != from;
   };
-  const size_t firstBlank = back;
-  skipBlanks();
-  if (back == firstBlank) return;
   int64_t generation = 0;
   int64_t number = 0;
-  if (!readDigits(generation)) return;
-  const size_t secondBlank = back;
-  skipBlanks();
-  if (back == secondBlank || !readDigits(number)) return;
-  if (IsRegular(behind(back))) return;
+  if (!skipBlanks() || !readDigits(generation) || !skipBlanks() || !readDigits(number)) return;
+  if (at > first && IsRegular(at[-1])) return;
   if (number > kMaxObjectNumber || generation > kMaxGeneration) return;
-  OnHeader(number, cursor_.Position() - static_cast<int64_t>(back) + 1);
+  OnHeader(number, cursor_.PositionOf(at), cursor_.PositionOf(keyword + 3));
+}
+
+bool RepairScanner::TakeStop(const uint8_t* at, const uint8_t* end, uint8_t kind) {
+  if (kind == kStopName) return MayBeKey(at, end);
+  // "obj" and "endobj" are dealt with here when their bytes and the byte after them are held;
+  // whatever else it is, and whatever stands too near the end of the bytes held, the main loop
+  // reads. A letter that begins no keyword begins a word of nothing.
+  if (end - at <= 6) return true;
+  if (kind == kStopObj) {
+    if (at[1] == 'b' && at[2] == 'j' && !IsRegular(at[3])) OnObjKeyword(at);
+    return false;
+  }
+  if (kind == kStopEndobj) {
+    if (std::memcmp(at + 1, "ndobj", 5) != 0 || IsRegular(at[6])) return false;
+    if (context_ == Context::Object && deferred_ && MayBeInHexString(at)) return true;
+    EndObject();
+    return false;
+  }
+  return true;
 }
 
 void RepairScanner::SkipXrefTable() {
@@ -532,7 +705,7 @@ void RepairScanner::OnDictionaryClose() {
   }
 }
 
-void RepairScanner::OnHeader(int64_t number, int64_t start) {
+void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyStart) {
   EndObject();
   AbandonTrailer();
   const auto n = static_cast<size_t>(number);
@@ -553,6 +726,21 @@ void RepairScanner::OnHeader(int64_t number, int64_t start) {
   objectStart_ = start;
   facts_ = DictionaryFacts{};
   depth_ = 0;
+  deferred_ = true;
+  bodyStart_ = bodyStart;
+}
+
+void RepairScanner::Reread() {
+  cursor_.SetPosition(bodyStart_);
+  deferred_ = false;
+}
+
+bool RepairScanner::MayBeInHexString(const uint8_t* keyword) const {
+  const uint8_t* const first =
+      keyword - cursor_.First() > static_cast<ptrdiff_t>(ByteCursor::kKeep) ? keyword - ByteCursor::kKeep : cursor_.First();
+  const uint8_t* at = keyword;
+  while (at > first && IsHexOrBlank(at[-1])) --at;
+  return at == first || at[-1] == '<';
 }
 
 void RepairScanner::EndObject() {
@@ -618,13 +806,23 @@ void RepairScanner::SkipStreamData() {
 TRepairScan RepairScanner::Run() {
   // Room for as many objects as the file could hold headers (one in every 8 bytes at most, in
   // practice far fewer): reserved memory that no header uses is never touched, and the table
-  // is not copied as it grows.
+  // is not copied as it grows. The room asks for huge pages, so the table that is used costs
+  // few page faults.
   const auto room = static_cast<size_t>(std::min<int64_t>(stream_.Size() / 8 + 1, kMaxObjectNumber + 1));
-  result_.Offsets.reserve(room);
-  marks_.reserve(room);
+  ReserveLarge(result_.Offsets, room);
+  ReserveLarge(marks_, room);
   cursor_.SetPosition(0);
   for (;;) {
-    cursor_.SkipClassesUpTo(kClasses, ByteClass::Blank);  // Regular and Blank bytes
+    if (context_ == Context::TrailerKeyword) {
+      // Between "trailer" and its dictionary every token counts, as any but "<<" leaves the
+      // trailer without one: the few bytes there are read one by one.
+      cursor_.SkipClassesUpTo(kClasses, ByteClass::Blank);  // Regular and Blank bytes
+    } else {
+      cursor_.SkipToStop(kDeferred, [this] { return Stops(); },
+                         [this](const uint8_t* at, const uint8_t* end, uint8_t kind) {
+                           return TakeStop(at, end, kind);
+                         });
+    }
     const int b = cursor_.Next();
     if (b < 0) break;
     if (kClasses[static_cast<size_t>(b)] == ByteClass::Start) {
@@ -644,6 +842,10 @@ TRepairScan RepairScanner::Run() {
         SkipLiteralString();
         break;
       case '/':
+        if (context_ == Context::Object && deferred_) {
+          Reread();
+          continue;
+        }
         ReadName();
         if (InDictionary()) OnKey();
         break;

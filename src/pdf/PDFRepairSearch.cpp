@@ -1,0 +1,185 @@
+// Each byte's kind is looked up by its two halves: one table for the low four bits, one for the
+// high four, and the kind is what both agree on. Sixteen-entry tables are what a vector shuffle
+// looks up 32 bytes at once, so the search and its byte-at-a-time twin read the same tables.
+#include "pdf/PDFRepairSearch.h"
+
+#include <array>
+#include <cstddef>
+
+#include "base/ByteClass.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FOLIOSCOPE_REPAIR_SEARCH_AVX2 1
+#endif
+
+namespace folioscope {
+
+namespace {
+
+using TNibbleTable = std::array<uint8_t, 16>;
+
+// The kinds of stop by the byte's low and high four bits. "%" 0x25, "(" 0x28, "/" 0x2F,
+// "<" 0x3C, ">" 0x3E, "e" 0x65, "o" 0x6F, "s" 0x73, "t" 0x74, "x" 0x78: every row of the high
+// table meets the low table's entry only at the bytes of its kinds.
+constexpr TNibbleTable MakeStopLow() {
+  TNibbleTable t{};
+  t[0x3] = kStopStream;
+  t[0x4] = kStopTrailerOrXref;
+  t[0x5] = kStopCommentOrString | kStopEndobj;
+  t[0x8] = kStopCommentOrString | kStopTrailerOrXref;
+  t[0xC] = kStopOpen;
+  t[0xE] = kStopClose;
+  t[0xF] = kStopName | kStopObj;
+  return t;
+}
+constexpr TNibbleTable MakeStopHigh() {
+  TNibbleTable t{};
+  t[0x2] = kStopCommentOrString | kStopName;
+  t[0x3] = kStopOpen | kStopClose;
+  t[0x6] = kStopObj | kStopEndobj;
+  t[0x7] = kStopTrailerOrXref | kStopStream;
+  return t;
+}
+
+// What the scan asks of a stop's neighbours: whether a word begins after the byte before it
+// (the six white-space bytes and the delimiters but "/"), and whether the byte after a "/"
+// can begin a key. One bit per row of high bits for the first: 0x0_ (NUL, tab, line feed, form
+// feed, carriage return), 0x2_ (space, "%", "(", ")"), 0x3_ ("<", ">"), 0x5_ and 0x7_ ("[",
+// "]", "{", "}"); two for the second: 0x4_ ("E", "I", "L") and 0x5_ ("P", "R", "T").
+constexpr uint8_t kRow0 = 1, kRow2 = 2, kRow3 = 4, kRow57 = 8, kBoundaryBits = 0x0F;
+constexpr uint8_t kKeyRow4 = 0x10, kKeyRow5 = 0x20, kKeyBits = 0x30;
+constexpr TNibbleTable MakeNeighbourLow() {
+  TNibbleTable t{};
+  t[0x0] = kRow0 | kRow2 | kKeyRow5;
+  t[0x2] = kKeyRow5;
+  t[0x4] = kKeyRow5;
+  t[0x5] = kRow2 | kKeyRow4;
+  t[0x8] = kRow2;
+  t[0x9] = kRow0 | kRow2 | kKeyRow4;
+  t[0xA] = kRow0;
+  t[0xB] = kRow57;
+  t[0xC] = kRow0 | kRow3 | kKeyRow4;
+  t[0xD] = kRow0 | kRow57;
+  t[0xE] = kRow3;
+  return t;
+}
+constexpr TNibbleTable MakeNeighbourHigh() {
+  TNibbleTable t{};
+  t[0x0] = kRow0;
+  t[0x2] = kRow2;
+  t[0x3] = kRow3;
+  t[0x4] = kKeyRow4;
+  t[0x5] = kRow57 | kKeyRow5;
+  t[0x7] = kRow57;
+  return t;
+}
+
+constexpr TNibbleTable kStopLow = MakeStopLow();
+constexpr TNibbleTable kStopHigh = MakeStopHigh();
+constexpr TNibbleTable kNeighbourLow = MakeNeighbourLow();
+constexpr TNibbleTable kNeighbourHigh = MakeNeighbourHigh();
+
+constexpr uint8_t Lookup(const TNibbleTable& low, const TNibbleTable& high, int b) {
+  return low[static_cast<size_t>(b & 0x0F)] & high[static_cast<size_t>(b >> 4)];
+}
+
+// The tables give what the header says, byte for byte.
+constexpr bool TablesAgree() {
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t neighbour = Lookup(kNeighbourLow, kNeighbourHigh, b);
+    if (Lookup(kStopLow, kStopHigh, b) != RepairStopKindOf(b)) return false;
+    if (((neighbour & kBoundaryBits) != 0) != IsRepairWordBoundary(b)) return false;
+    if (((neighbour & kKeyBits) != 0) != IsRepairKeyInitial(b)) return false;
+  }
+  return true;
+}
+static_assert(TablesAgree());
+
+constexpr std::array<uint8_t, 256> kNeighbours = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Lookup(kNeighbourLow, kNeighbourHigh, b);
+  return t;
+}();
+
+#ifdef FOLIOSCOPE_REPAIR_SEARCH_AVX2
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+#define FOLIOSCOPE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+FOLIOSCOPE_AVX2 __m256i LoadTable(const TNibbleTable& table) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+}
+
+// The kind each of 32 bytes has by the tables `low` and `high` (already loaded).
+FOLIOSCOPE_AVX2 __m256i KindsAvx2(__m256i bytes, __m256i low, __m256i high) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i lows = _mm256_and_si256(bytes, nibble);
+  const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+  return _mm256_and_si256(_mm256_shuffle_epi8(low, lows), _mm256_shuffle_epi8(high, highs));
+}
+
+// The stops among the 32 bytes at `at`, as FindRepairStops gives them; at[-1] and at[32] are
+// readable.
+FOLIOSCOPE_AVX2 uint32_t StopsAvx2(const uint8_t* at, __m256i select, __m256i stopLow,
+                                   __m256i stopHigh, __m256i neighbourLow, __m256i neighbourHigh) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  // Inside a word the letters are no stops, and a name is none unless a key may begin it.
+  const __m256i inside = _mm256_cmpeq_epi8(
+      _mm256_and_si256(KindsAvx2(before, neighbourLow, neighbourHigh), _mm256_set1_epi8(kBoundaryBits)), zero);
+  const __m256i noKey = _mm256_cmpeq_epi8(
+      _mm256_and_si256(KindsAvx2(after, neighbourLow, neighbourHigh), _mm256_set1_epi8(kKeyBits)), zero);
+  const __m256i dropped = _mm256_or_si256(_mm256_and_si256(inside, _mm256_set1_epi8(kStopLetters)),
+                                          _mm256_and_si256(noKey, _mm256_set1_epi8(kStopName)));
+  const __m256i hits = _mm256_andnot_si256(dropped, _mm256_and_si256(KindsAvx2(bytes, stopLow, stopHigh), select));
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hits, zero)));
+}
+
+__attribute__((target("avx2"))) uint64_t FindStopsAvx2(const uint8_t* at, uint8_t select) {
+  const __m256i selected = _mm256_set1_epi8(static_cast<char>(select));
+  const __m256i stopLow = LoadTable(kStopLow);
+  const __m256i stopHigh = LoadTable(kStopHigh);
+  const __m256i neighbourLow = LoadTable(kNeighbourLow);
+  const __m256i neighbourHigh = LoadTable(kNeighbourHigh);
+  const uint64_t low = StopsAvx2(at, selected, stopLow, stopHigh, neighbourLow, neighbourHigh);
+  const uint64_t high = StopsAvx2(at + 32, selected, stopLow, stopHigh, neighbourLow, neighbourHigh);
+  return low | (high << 32);
+}
+
+#undef FOLIOSCOPE_AVX2
+
+#endif
+
+}  // namespace
+
+uint64_t FindRepairStopsByBytes(const uint8_t* begin, const uint8_t* at, uint8_t select) {
+  uint64_t stops = 0;
+  for (int i = 0; i < 64; ++i) {
+    uint8_t kind = kRepairStopKinds[at[i]] & select;
+    if (kind == 0) continue;
+    const bool wordStart = (i == 0 && at == begin) || (kNeighbours[at[i - 1]] & kBoundaryBits) != 0;
+    if (!wordStart) kind &= ~kStopLetters;
+    if ((kNeighbours[at[i + 1]] & kKeyBits) == 0) kind &= ~kStopName;
+    if (kind != 0) stops |= uint64_t{1} << i;
+  }
+  return stops;
+}
+
+uint64_t FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select) {
+#ifdef FOLIOSCOPE_REPAIR_SEARCH_AVX2
+  if (at != begin && HasAvx2()) return FindStopsAvx2(at, select);
+#endif
+  return FindRepairStopsByBytes(begin, at, select);
+}
+
+}  // namespace folioscope
