@@ -84,18 +84,19 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, TMessage nothingFound
   // What the failed reading found is forgotten; the header's version stays.
   ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
-  FTable.AssignInFile(scan.Offsets);
   if (!scan.Offsets.empty()) {
     FModernState->lastHeaderOffset = *std::max_element(scan.Offsets.begin(), scan.Offsets.end());
   }
+  TRepairRoots roots;
+  roots.catalog = {scan.CatalogID, scan.OffsetOf(scan.CatalogID)};
+  roots.pagesRoot = {scan.PagesRootID, scan.OffsetOf(scan.PagesRootID)};
+  // The scan's offsets become the table as they are (from here on the table holds them).
+  FTable.AssignInFile(std::move(scan.Offsets));
   ForgetObjectPlaces();
   FObjectCount = static_cast<int32_t>(FTable.Size());
   FRepaired = true;
   FEncrypted = scan.Encrypted;
   TakeRepairedTrailer(scan);
-  TRepairRoots roots;
-  roots.catalog = {scan.CatalogID, scan.OffsetOf(scan.CatalogID)};
-  roots.pagesRoot = {scan.PagesRootID, scan.OffsetOf(scan.PagesRootID)};
   AddObjectStreamContents(scan, roots);
   FInfoID = scan.InfoID;
 

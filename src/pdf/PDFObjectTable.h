@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/LargeMemory.h"
@@ -48,6 +49,13 @@ class TObjectTable {
     ReserveLarge(where_, offsets.size());
     where_.assign(offsets.begin(), offsets.end());
     free_.assign(offsets.size(), false);
+    streams_.clear();
+  }
+  // The same, taking the memory of `offsets` instead of copying it: a repair scan's table is
+  // as large as a file's tables get.
+  void AssignInFile(std::vector<int64_t>&& offsets) {
+    where_ = std::move(offsets);
+    free_.assign(where_.size(), false);
     streams_.clear();
   }
   // Grows the table to at least `count` entries; the new ones are unlisted.
