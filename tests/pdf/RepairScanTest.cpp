@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdf/PDFRepair.h"
+#include "pdf/PDFRepairSearch.h"
 #include "RepairCases.h"
 #include "base/Stream.h"
 
@@ -155,6 +156,67 @@ TEST(RepairScan, TablesArePassedOverAndWhatFollowsThemIsRead) {
     EXPECT_EQ(scan.RootID, 5);
     EXPECT_EQ(scan.InfoID, 7);
   }
+}
+
+TEST(RepairScan, KeysFoundWhereverTheObjectsBodyPutsThem) {
+  // An object's body is passed over until a possible key turns up and then read again from
+  // "obj": the key counts at the nesting it has, also when it comes after more bytes than the
+  // scan holds at once, and an "endobj" inside a hexadecimal string ends nothing.
+  const std::string manyKids = "[" + [] {
+    std::string kids;
+    for (int i = 0; i < 40000; ++i) kids += "12 0 R ";
+    return kids;
+  }() + "]";
+  struct Case {
+    const char* name;
+    std::string body;
+    int32_t catalog;
+  };
+  const Case cases[] = {
+      {"after a nested dictionary", "<< /A << /B 1 >> /Type /Catalog >>", 1},
+      {"in a nested dictionary", "<< /A << /Type /Catalog >> >>", -1},
+      {"after 240 KB of kids", "<< /Kids " + manyKids + " /Type /Catalog >>", 1},
+      {"after endobj in a hexadecimal string", "<< /A <e\nendobj /Type /Catalog >>", 1},
+      {"after endobj after a dictionary", "<< /A <<e\nendobj /Type /Catalog >>", -1},
+      {"after a string and a comment", "<< /A (<e) % /Type\n/Type /Catalog >>", 1},
+      {"as a name inside a word", "<< /A/Type /Catalog >>", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = "%PDF-1.4\n1 0 obj\n" + c.body + "\nendobj\n2 0 obj\n<< /T /A >>\nendobj\n";
+    const TRepairScan scan = Scan(bytes);
+    EXPECT_EQ(scan.CatalogID, c.catalog);
+    EXPECT_EQ(scan.OffsetOf(2), static_cast<int64_t>(bytes.find("2 0 obj")));
+    EXPECT_EQ(scan.HeadersFound, 2);
+  }
+}
+
+TEST(RepairScan, StopsFoundAtOnceAsOneByOne) {
+  // The vector search marks the same stops as the byte-by-byte one, for every selection, in
+  // blocks that begin at the bytes' start and after it, over bytes of the kinds that matter
+  // and their neighbours.
+  const std::string_view alphabet = "%()/<>[]{} \n\r\t\0eostxTRIPELyab09#";
+  std::mt19937 random(21);
+  std::string bytes(4096 + 65, '\0');
+  for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+  const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (int select = 0; select < 256; ++select) {
+    for (size_t at = 0; at + 65 <= bytes.size(); at += 61) {
+      ASSERT_EQ(FindRepairStops(begin, begin + at, static_cast<uint8_t>(select)),
+                FindRepairStopsByBytes(begin, begin + at, static_cast<uint8_t>(select)))
+          << select << " " << at;
+    }
+  }
+  // The kinds, by hand: "obj" and "x" after a blank, "o" inside a word and after "/", a name
+  // that may be a key and two that may not, a comment and a string.
+  const std::string sample = " obj xo /o /Type /A %(" + std::string(64, ' ');
+  const auto* s = reinterpret_cast<const uint8_t*>(sample.data());
+  const uint64_t stops = FindRepairStops(s, s, 0xFF);
+  uint64_t expected = 0;
+  for (const size_t i : {size_t{1}, size_t{5}, size_t{11}, size_t{20}, size_t{21}}) {
+    expected |= uint64_t{1} << i;
+  }
+  EXPECT_EQ(stops, expected);
 }
 
 TEST(RepairScan, NumbersOutsideTheLimitsAreNoHeaders) {
