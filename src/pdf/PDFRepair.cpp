@@ -1,10 +1,10 @@
 // The repair scan: one pass over the file's bytes. Unlike the analyzer's token scanner it
 // treats every PDF white-space byte as blank and never raises, because it reads files that are
-// known to be damaged. Most bytes matter to it only as "not the start of anything", so the
-// main loop passes over them by a table and stops only at the bytes that can begin a string,
-// a comment, a dictionary, a name or one of the keywords it looks for. Each byte is read once,
-// apart from the few bytes looked at again around a keyword, so the time is linear in the
-// file's size.
+// known to be damaged. Most bytes matter to it only as "not the start of anything": the bytes
+// that may begin something where the scan is (PDFRepairSearch.h) are marked 64 at a time, and
+// the main loop stops only there. Each byte is read once, apart from the few bytes looked at
+// again around a keyword and the body of an object read a second time when a key turns up in
+// it (see RepairScanner::Reread), so the time is linear in the file's size.
 #include "pdf/PDFRepair.h"
 
 #include <algorithm>
