@@ -89,6 +89,7 @@ class TObjectReader {
 
 struct TDecodedObjectStream;
 struct TDirectValue;
+class THeldTokens;
 struct TRepairScan;
 
 class TPDFAnalyst : public TPersistent {
@@ -412,6 +413,12 @@ class TPDFAnalyst : public TPersistent {
   // Scans page-tree node n: appends the runs of its kids to `runs` in order; true when the
   // node is a page leaf.
   bool ScanPageTreeNode(int32_t n, std::vector<TKidRun>& runs);
+  // The part of ScanPageTreeNode that the bytes the stream holds decide: true when the node's
+  // scan ended there (`leaf` says how); false with the stream at the first token left to scan.
+  bool ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& runs, bool& leaf);
+  // After "/Kids" among held tokens: appends the run of an array written in the node; true
+  // when the value was read whole and is no reference (which the scan reads).
+  bool ReadHeldKids(THeldTokens held, std::vector<TKidRun>& runs) const;
   struct TCachedArray;
   // What ReadArrayObject reads from object n (in use), read once per analysis.
   const TCachedArray& ResolveArray(int32_t n);

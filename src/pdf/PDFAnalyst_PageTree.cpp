@@ -2,6 +2,7 @@
 // root page-tree node, and the first page leaf with its media box. Every walk here is a loop
 // with a visited set, so no file can exhaust the stack or make a walk go round for ever.
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <utility>
 #include <numeric>
@@ -78,9 +79,22 @@ struct TPDFAnalyst::TKidRun {
 
 TObjectReader TPDFAnalyst::OpenCheckedObject(int32_t n) {
   TObjectReader reader = OpenObject(n);
-  if (!reader || ReadToken(reader.Stream()) != std::to_string(n)) {
-    throw Exception(MessageText(TMessage::BadObjectID));
+  if (!reader) throw Exception(MessageText(TMessage::BadObjectID));
+  TStream& stream = reader.Stream();
+  char digits[16];
+  const std::string_view number(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+  // The number is looked at where the stream holds it, and read token by token otherwise.
+  HoldBytes(stream);
+  THeldTokens held(stream);
+  std::string_view first;
+  bool matches = false;
+  if (held.Next(first)) {
+    matches = first == number;
+    stream.Skip(held.Used());
+  } else {
+    matches = ReadToken(stream) == number;
   }
+  if (!matches) throw Exception(MessageText(TMessage::BadObjectID));
   return reader;
 }
 
@@ -231,7 +245,8 @@ void TPDFAnalyst::MakePageNumbers() {
       // A read error in the page tree: the pages before it keep their places.
     }
   }
-  std::sort(numbers.begin(), numbers.end());
+  // Most writers number the pages in their order: such a map is sorted already.
+  if (!std::is_sorted(numbers.begin(), numbers.end())) std::sort(numbers.begin(), numbers.end());
   numbers.shrink_to_fit();
   FCache->pageNumbers = std::move(numbers);
 }
@@ -312,10 +327,82 @@ void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<boo
   }
 }
 
+bool TPDFAnalyst::ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& runs, bool& leaf) {
+  // The tokens the object scan below would meet, taken where the stream holds them: ordinary
+  // tokens pass, "/Page" makes a leaf, "endobj" ends the node, and a /Kids array written in
+  // the node is read as its reference groups are. Whatever needs more (a comment, a string, a
+  // /Length, stream data, kids by reference, bytes the stream does not hold) is left to the
+  // scan, from the token where this stopped; what was taken before it stays taken.
+  THeldTokens held(stream);
+  std::string_view token;
+  for (;;) {
+    const size_t before = held.Used();
+    if (!held.Next(token)) {
+      stream.Skip(before);
+      return false;
+    }
+    // Most tokens are told apart by their first byte alone.
+    bool scanned = true;
+    switch (token[0]) {
+      case '%':
+      case '(':
+        scanned = false;
+        break;
+      case '/':
+        if (token == "/Page"sv) {
+          leaf = true;
+          stream.Skip(held.Used());
+          return true;
+        }
+        if (token == "/Length"sv) scanned = false;
+        if (token == "/Kids"sv) scanned = ReadHeldKids(held, runs);
+        break;
+      case 's':
+        scanned = token != "stream"sv;
+        break;
+      case 'e':
+        if (token == "endobj"sv) {
+          stream.Skip(held.Used());
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+    if (!scanned) {
+      stream.Skip(before);
+      return false;
+    }
+  }
+}
+
+bool TPDFAnalyst::ReadHeldKids(THeldTokens held, std::vector<TKidRun>& runs) const {
+  // A copy of the held tokens: the scan goes on after "/Kids" and meets the array's tokens too,
+  // as the object scan does.
+  auto endsArray = [](std::string_view text) { return text == "]"sv || text == "endobj"sv; };
+  std::string_view token;
+  if (!held.Next(token)) return false;
+  if (token != "["sv) return !IsValidIDText(token);  // not an array: kids by reference, or none
+  // Only the first token of each group of three (number, generation, "R") is looked at.
+  TKidRun run;
+  for (;;) {
+    if (!held.Next(token)) return false;
+    if (endsArray(token)) break;
+    if (IsValidIDText(token)) run.own.push_back(StrToIntDef(token, -1));
+    if (!held.Next(token)) return false;
+    if (endsArray(token)) break;
+    if (!held.Next(token)) return false;
+    if (endsArray(token)) break;
+  }
+  runs.push_back(std::move(run));
+  return true;
+}
+
 bool TPDFAnalyst::ScanPageTreeNode(int32_t n, std::vector<TKidRun>& runs) {
   TObjectReader reader = OpenCheckedObject(n);
   TStream& stream = reader.Stream();
   bool leaf = false;
+  if (ScanHeldPageTreeNode(stream, runs, leaf)) return leaf;
   std::unordered_set<int32_t> namedArrays;
   ScanObject(stream, [&](const std::string& token) {
     if (token == "/Kids"sv) {

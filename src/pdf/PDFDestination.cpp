@@ -224,8 +224,11 @@ void TDestinationResolver::TNameIndex::Sort() {
   auto nameOf = [this](const TEntry& entry) {
     return std::string_view(names).substr(entry.offset, entry.length);
   };
-  std::stable_sort(entries.begin(), entries.end(),
-                   [&](const TEntry& a, const TEntry& b) { return nameOf(a) < nameOf(b); });
+  const auto before = [&](const TEntry& a, const TEntry& b) { return nameOf(a) < nameOf(b); };
+  // A name tree is written in the order of its keys: one pass tells, and then nothing moves.
+  if (!std::is_sorted(entries.begin(), entries.end(), before)) {
+    std::stable_sort(entries.begin(), entries.end(), before);
+  }
   entries.shrink_to_fit();
 }
 

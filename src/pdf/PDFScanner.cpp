@@ -14,18 +14,8 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The blanks and the eight delimiter bytes, as one table: the scanner tests every byte of
-// every token against it.
-constexpr std::array<bool, 256> kDelimiters = [] {
-  std::array<bool, 256> table{};
-  for (const char c : {'\n', '\r', ' ', '%', '(', ')', '/', '<', '>', '[', ']'}) {
-    table[static_cast<uint8_t>(c)] = true;
-  }
-  return table;
-}();
-
 // `b` is a byte (0 to 255).
-inline bool IsDelimiter(int b) { return kDelimiters[static_cast<size_t>(b)]; }
+inline bool IsDelimiter(int b) { return kTokenDelimiters[static_cast<size_t>(b)]; }
 
 // The exact read of one byte, kept inline: the scanner's every byte goes through it.
 inline uint8_t NextByte(TStream& stream) {
@@ -123,24 +113,13 @@ void SkipLiteralString(TStream& stream) {
   }
 }
 
-bool THeldTokens::Next(std::string_view& token) {
-  size_t start = used_;
-  while (start < held_.size() && IsBlank(held_[start])) ++start;
-  if (start == held_.size()) return false;
-  const auto first = static_cast<uint8_t>(held_[start]);
-  size_t end = start + 1;
-  if (!IsDelimiter(first) || first == '/') {
-    while (end < held_.size() && !IsDelimiter(static_cast<uint8_t>(held_[end]))) ++end;
-    // The byte that ends the token must be held too; a token too long is ReadToken's to refuse.
-    if (end == held_.size() || end - start > kMaxTokenLength) return false;
-  }
-  token = held_.substr(start, end - start);
-  used_ = end;
-  return true;
+void HoldBytes(TStream& stream) {
+  if (stream.Buffered().empty() && stream.ReadByte() >= 0) stream.Seek(-1);
 }
 
 void SkipObjectHeader(TStream& stream) {
-  // The header stands in the held bytes nearly always.
+  // The header stands in the held bytes nearly always, once the window holds the object.
+  HoldBytes(stream);
   THeldTokens held(stream);
   std::string_view fourth;
   if (held.Next(fourth) && held.Next(fourth) && held.Next(fourth) && held.Next(fourth)) {

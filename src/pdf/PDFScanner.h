@@ -6,10 +6,13 @@
 // caller at the end of the stream.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/ByteClass.h"
 #include "base/Stream.h"
 
 namespace folioscope {
@@ -27,6 +30,15 @@ void SkipLine(TStream& stream);
 // that the limit cuts is given as it is. A token longer than kMaxTokenLength raises
 // ETokenTooLong.
 inline constexpr size_t kMaxTokenLength = size_t{1} << 20;
+// The blanks and the eight delimiter bytes, as one table: the scanner tests every byte of
+// every token against it.
+inline constexpr std::array<bool, 256> kTokenDelimiters = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {'\n', '\r', ' ', '%', '(', ')', '/', '<', '>', '[', ']'}) {
+    table[static_cast<uint8_t>(c)] = true;
+  }
+  return table;
+}();
 void ReadToken(TStream& stream, std::string& token);
 std::string ReadToken(TStream& stream);
 // Called after the token "(": leaves the stream just after the ")" that closes the string,
@@ -45,8 +57,24 @@ class THeldTokens {
  public:
   explicit THeldTokens(const TStream& stream) : held_(stream.Buffered()) {}
 
-  // The next token; false when the held bytes cannot tell it (nothing is used then).
-  bool Next(std::string_view& token);
+  // The next token; false when the held bytes cannot tell it (nothing is used then). Inline:
+  // the scans that use it take most of their tokens through it.
+  bool Next(std::string_view& token) {
+    size_t start = used_;
+    while (start < held_.size() && IsBlank(held_[start])) ++start;
+    if (start == held_.size()) return false;
+    const auto first = static_cast<uint8_t>(held_[start]);
+    size_t end = start + 1;
+    if (!kTokenDelimiters[first] || first == '/') {
+      while (end < held_.size() && !kTokenDelimiters[static_cast<uint8_t>(held_[end])]) ++end;
+      // The byte that ends the token must be held too; a token too long is ReadToken's to
+      // refuse.
+      if (end == held_.size() || end - start > kMaxTokenLength) return false;
+    }
+    token = held_.substr(start, end - start);
+    used_ = end;
+    return true;
+  }
   // The bytes used by the tokens given so far, blanks before them included.
   size_t Used() const { return used_; }
 
@@ -54,5 +82,10 @@ class THeldTokens {
   std::string_view held_;
   size_t used_ = 0;
 };
+
+// Makes the stream hold the bytes at its position when it holds none (an object just opened
+// elsewhere in the file has nothing in the window yet), so that THeldTokens can look at them.
+// Consumes nothing; raises only what a read there raises.
+void HoldBytes(TStream& stream);
 
 }  // namespace folioscope
