@@ -61,6 +61,18 @@ bool IsVersionText(std::string_view text) {
   return text.size() == 3 && text[1] == '.' && ((number >= 10 && number <= 17) || number == 20);
 }
 
+// A token's integer value as StrToIntDef(token, -1) gives it, for the object numbers of an
+// array of kids: up to nine digits are read here, anything else by StrToIntDef.
+int32_t HeldObjectNumber(std::string_view token) {
+  if (token.empty() || token.size() > 9) return StrToIntDef(token, -1);
+  int32_t value = 0;
+  for (const char c : token) {
+    if (!IsDigit(c)) return StrToIntDef(token, -1);
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 // Appends bytes up to and including the first "]" (EReadError when the file ends first).
 void ReadThroughBracket(TStream& stream, std::string& text) {
   for (;;) {
@@ -388,7 +400,7 @@ bool TPDFAnalyst::ReadHeldKids(THeldTokens held, std::vector<TKidRun>& runs) con
   for (;;) {
     if (!held.Next(token)) return false;
     if (endsArray(token)) break;
-    if (IsValidIDText(token)) run.own.push_back(StrToIntDef(token, -1));
+    if (const int32_t kid = HeldObjectNumber(token); IsValidID(kid)) run.own.push_back(kid);
     if (!held.Next(token)) return false;
     if (endsArray(token)) break;
     if (!held.Next(token)) return false;

@@ -297,6 +297,7 @@ class TLexer {
     return true;
   }
 
+ public:
   // The token of a word: a number ([+-]digits, or a real with one "."; an integer beyond 64
   // bits is kept as a real), null, true, false, or else a keyword. The text of a real or a
   // keyword is `word`.
@@ -341,8 +342,202 @@ class TLexer {
     return true;
   }
 
+ private:
   TStream& s_;
   std::string text_;
+};
+
+// A value that stands whole in the bytes the stream holds, read there in one pass and handed
+// to the sink only once it has been read through: the small, plain values that outlines and
+// name trees are made of (a destination array, an action dictionary, a name tree's key) cost
+// no lexer. Only what the lexer reads the same way without reading on is taken here; a
+// comment, a hex string, a name with #, a literal string with a backslash or a CR, a word or
+// a string that the held bytes end inside, a reference ReadReferenceTail would read token by
+// token, a value of many parts, and every value ReadValue refuses are left to ReadValue, which
+// then reads from the value's first byte as if this had not looked.
+class THeldValue {
+ public:
+  explicit THeldValue(const TStream& stream) : held_(stream.Buffered()) {}
+
+  // Reads one value as ReadValue does; false when ReadValue is to read it.
+  bool Read(size_t limit) {
+    struct TMark {
+      bool dictionary;
+      bool hasKey;
+    };
+    std::array<TMark, kMaxParts> marks;
+    size_t depth = 0;
+    size_t count = 0;
+    size_t at = 0;
+    auto awaitsKey = [&] { return depth > 0 && marks[depth - 1].dictionary && !marks[depth - 1].hasKey; };
+    for (;;) {
+      TToken token;
+      if (!NextToken(at, token) || ++count > limit || count > kMaxParts) return false;
+      TPart& part = parts_[count - 1];
+      switch (token.Kind) {
+        case TTokenKind::ArrayOpen:
+        case TTokenKind::DictOpen:
+          if (awaitsKey()) return false;
+          part.kind = TPartKind::Open;
+          part.dictionary = token.Kind == TTokenKind::DictOpen;
+          marks[depth++] = {part.dictionary, false};
+          continue;
+        case TTokenKind::ArrayClose:
+        case TTokenKind::DictClose: {
+          const bool dictionary = token.Kind == TTokenKind::DictClose;
+          if (depth == 0 || marks[depth - 1].dictionary != dictionary || marks[depth - 1].hasKey) {
+            return false;
+          }
+          --depth;
+          part.kind = TPartKind::Close;
+          break;
+        }
+        case TTokenKind::Value:
+          part.type = token.Type;
+          part.integer = token.Integer;
+          part.generation = 0;
+          part.text = token.Text.data();
+          part.length = token.Text.size();
+          if (awaitsKey()) {
+            if (!token.IsValue(TDirectType::Name)) return false;
+            marks[depth - 1].hasKey = true;
+            part.kind = TPartKind::Key;
+            continue;
+          }
+          part.kind = TPartKind::Scalar;
+          if (token.IsValue(TDirectType::Integer) && token.Integer >= 0) {
+            switch (ReferenceTail(at, part.generation)) {
+              case TTail::Reference: part.type = TDirectType::Reference; break;
+              case TTail::None: break;
+              case TTail::Unsure: return false;
+            }
+          }
+          break;
+        default:
+          return false;  // a keyword, an error or the end: ReadValue's to decide
+      }
+      if (depth == 0) {
+        parts_used_ = count;
+        used_ = at;
+        return true;
+      }
+      if (marks[depth - 1].dictionary) marks[depth - 1].hasKey = false;
+    }
+  }
+
+  // Hands what Read read to the sink, in the order ReadValue would.
+  template <class TSink>
+  void Replay(TSink& sink) const {
+    for (size_t i = 0; i < parts_used_; ++i) {
+      const TPart& part = parts_[i];
+      switch (part.kind) {
+        case TPartKind::Open: sink.Open(part.dictionary); break;
+        case TPartKind::Close: sink.Close(); break;
+        case TPartKind::Key: sink.Key(part.Text()); break;
+        case TPartKind::Scalar: sink.Scalar(TDirectScalar{part.type, part.integer, part.generation, part.Text()}); break;
+      }
+    }
+  }
+
+  // The bytes of the value Read read, blanks before it included.
+  size_t Used() const { return used_; }
+
+ private:
+  static constexpr size_t kMaxParts = 48;
+  enum class TPartKind : uint8_t { Open, Close, Key, Scalar };
+  // Plain fields without initializers, so that the parts not used cost nothing.
+  struct TPart {
+    TPartKind kind;
+    bool dictionary;
+    TDirectType type;
+    int64_t integer;
+    int64_t generation;
+    const char* text;
+    size_t length;
+
+    std::string_view Text() const { return {text, length}; }
+  };
+  enum class TTail { Reference, None, Unsure };
+
+  // TLexer::Next over the held bytes from `at`; false where the lexer would read on, or would
+  // read otherwise (a comment, a hex string, a name with #, a string with a backslash or CR).
+  bool NextToken(size_t& at, TToken& token) const {
+    const size_t size = held_.size();
+    size_t i = at;
+    while (i < size && IsPdfWhiteSpace(static_cast<uint8_t>(held_[i]))) ++i;
+    if (i >= size) return false;
+    size_t end = i + 1;
+    switch (held_[i]) {
+      case '%': return false;
+      case '[': token.Kind = TTokenKind::ArrayOpen; break;
+      case ']': token.Kind = TTokenKind::ArrayClose; break;
+      case '<':
+      case '>':
+        if (end >= size || held_[end] != held_[i]) return false;
+        token.Kind = held_[i] == '<' ? TTokenKind::DictOpen : TTokenKind::DictClose;
+        ++end;
+        break;
+      case '(': {
+        // The bytes up to the ")" that balances the "(", taken as they are.
+        int depth = 1;
+        for (;; ++end) {
+          if (end >= size || held_[end] == '\\' || held_[end] == '\r') return false;
+          if (held_[end] == '(') ++depth;
+          if (held_[end] == ')' && --depth == 0) break;
+        }
+        token.Kind = TTokenKind::Value;
+        token.Type = TDirectType::String;
+        token.Text = held_.substr(i + 1, end - i - 1);
+        ++end;
+        break;
+      }
+      case ')': case '{': case '}': return false;
+      default: {
+        // A name, or a word: both end at the first byte that ends a word, which must be held.
+        while (end < size && !kEndsWord[static_cast<uint8_t>(held_[end])]) ++end;
+        if (end >= size) return false;
+        const std::string_view word = held_.substr(i, end - i);
+        if (word[0] != '/') {
+          TLexer::WordToken(token, word);
+        } else {
+          if (word.find('#') != std::string_view::npos) return false;
+          token.Kind = TTokenKind::Value;
+          token.Type = TDirectType::Name;
+          token.Text = word;
+        }
+        break;
+      }
+    }
+    at = end;
+    return true;
+  }
+
+  // TLexer::QuickReferenceTail over the held bytes from `at`, which a reference's "G R" moves on.
+  TTail ReferenceTail(size_t& at, int64_t& generation) const {
+    const std::string_view run = held_.substr(at);
+    auto blanks = [&run](size_t i) {
+      while (i < run.size() && IsPdfWhiteSpace(static_cast<uint8_t>(run[i]))) ++i;
+      return i;
+    };
+    const size_t first = blanks(0);
+    if (first >= run.size() || run[first] == '%') return TTail::Unsure;
+    if (!IsDigit(run[first])) return run[first] == '+' || run[first] == '-' ? TTail::Unsure : TTail::None;
+    size_t end = first;
+    int64_t number = 0;
+    for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) number = number * 10 + (run[end] - '0');
+    if (end >= run.size() || !kEndsWord[static_cast<uint8_t>(run[end])]) return TTail::Unsure;
+    const size_t third = blanks(end);
+    if (third + 1 >= run.size() || run[third] == '%') return TTail::Unsure;
+    if (run[third] != 'R' || !kEndsWord[static_cast<uint8_t>(run[third + 1])]) return TTail::None;
+    at += third + 1;
+    generation = number;
+    return TTail::Reference;
+  }
+
+  std::string_view held_;
+  TPart parts_[kMaxParts];  // parts_used_ of them are read; the rest are never looked at
+  size_t parts_used_ = 0;
+  size_t used_ = 0;
 };
 
 // The reading of one value, shared by ReadDirectValue (whose sink builds the tree),
@@ -351,6 +546,11 @@ class TLexer {
 // Open(dictionary), Close(), Key(name) and Scalar(value) in file order.
 template <class TSink>
 bool ReadValue(TStream& stream, TSink& sink, size_t limit) {
+  if (THeldValue held(stream); held.Read(limit)) {
+    held.Replay(sink);
+    stream.Skip(held.Used());
+    return true;
+  }
   TLexer lexer(stream);
   // What each container still open is, and whether a dictionary's key waits for its value.
   struct TMark {
