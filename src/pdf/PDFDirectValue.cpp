@@ -25,6 +25,13 @@ constexpr std::array<bool, 256> kEndsWord = [] {
   return table;
 }();
 
+// The six white-space bytes, as a table for the reading of held values.
+constexpr std::array<bool, 256> kWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b);
+  return table;
+}();
+
 enum class TTokenKind { End, Error, DictOpen, DictClose, ArrayOpen, ArrayClose, Value, Keyword };
 
 // One token. The text of a value (a name with its "/", a string's bytes, a real number's
@@ -459,12 +466,19 @@ class THeldValue {
   };
   enum class TTail { Reference, None, Unsure };
 
+  static bool IsDigits(std::string_view word) {
+    for (const char c : word) {
+      if (!IsDigit(c)) return false;
+    }
+    return true;
+  }
+
   // TLexer::Next over the held bytes from `at`; false where the lexer would read on, or would
   // read otherwise (a comment, a hex string, a name with #, a string with a backslash or CR).
   bool NextToken(size_t& at, TToken& token) const {
     const size_t size = held_.size();
     size_t i = at;
-    while (i < size && IsPdfWhiteSpace(static_cast<uint8_t>(held_[i]))) ++i;
+    while (i < size && kWhiteSpace[static_cast<uint8_t>(held_[i])]) ++i;
     if (i >= size) return false;
     size_t end = i + 1;
     switch (held_[i]) {
@@ -497,7 +511,13 @@ class THeldValue {
         while (end < size && !kEndsWord[static_cast<uint8_t>(held_[end])]) ++end;
         if (end >= size) return false;
         const std::string_view word = held_.substr(i, end - i);
-        if (word[0] != '/') {
+        if (word.size() <= 18 && IsDigits(word)) {
+          // Digits alone, too few to overflow: the integer WordToken would give.
+          token.Kind = TTokenKind::Value;
+          token.Type = TDirectType::Integer;
+          token.Integer = 0;
+          for (const char c : word) token.Integer = token.Integer * 10 + (c - '0');
+        } else if (word[0] != '/') {
           TLexer::WordToken(token, word);
         } else {
           if (word.find('#') != std::string_view::npos) return false;
@@ -516,7 +536,7 @@ class THeldValue {
   TTail ReferenceTail(size_t& at, int64_t& generation) const {
     const std::string_view run = held_.substr(at);
     auto blanks = [&run](size_t i) {
-      while (i < run.size() && IsPdfWhiteSpace(static_cast<uint8_t>(run[i]))) ++i;
+      while (i < run.size() && kWhiteSpace[static_cast<uint8_t>(run[i])]) ++i;
       return i;
     };
     const size_t first = blanks(0);

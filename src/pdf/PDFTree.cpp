@@ -43,6 +43,47 @@ bool TTreeWalk::ReadNode(TStream& stream, int32_t container) {
   return read;
 }
 
+namespace {
+
+// The parts of a tree's key: a key that is no array or dictionary (a string or an integer, as
+// trees are written) is set into the key's value field by field, as ReadDirectValue would
+// give it, so that a hundred thousand keys build no value; one that is a container is left to
+// ReadDirectValue.
+class TKeyParts final : public TDirectPartsReader {
+ public:
+  explicit TKeyParts(TDirectValue& key) : key_(key) {}
+
+  bool Container() const { return container_; }
+  void Open(bool) override { container_ = true; }
+  void Close() override {}
+  void Key(std::string_view) override {}
+  void Scalar(const TDirectScalar& value) override {
+    if (container_) return;
+    key_.Type = value.Type;
+    key_.Integer = value.Integer;
+    key_.Generation = value.Generation;
+    key_.Text.assign(value.Text);
+    key_.Items.clear();
+    key_.Entries.clear();
+  }
+
+ private:
+  TDirectValue& key_;
+  bool container_ = false;
+};
+
+// Reads a tree's key into `key` as ReadDirectValue does.
+bool ReadKey(TStream& stream, TDirectValue& key) {
+  const int64_t start = stream.Position();
+  TKeyParts parts(key);
+  if (!ReadDirectParts(stream, parts)) return false;
+  if (!parts.Container()) return true;
+  stream.SetPosition(start);
+  return ReadDirectValue(stream, key);
+}
+
+}  // namespace
+
 bool TTreeWalk::ReadPairs(TStream& stream, int32_t container) {
   bool atKey = true;
   TDirectValue key;
@@ -51,7 +92,7 @@ bool TTreeWalk::ReadPairs(TStream& stream, int32_t container) {
       [&](std::string_view, TStream& item) {
         if (atKey) {
           atKey = false;
-          return ReadDirectValue(item, key);
+          return ReadKey(item, key);
         }
         atKey = true;
         // Past the limit the values are still read past, so that the node's other keys (its
