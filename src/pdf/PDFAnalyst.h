@@ -417,8 +417,9 @@ class TPDFAnalyst : public TPersistent {
   // scan ended there (`leaf` says how); false with the stream at the first token left to scan.
   bool ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& runs, bool& leaf);
   // After "/Kids" among held tokens: appends the run of an array written in the node; true
-  // when the value was read whole and is no reference (which the scan reads).
-  bool ReadHeldKids(THeldTokens held, std::vector<TKidRun>& runs) const;
+  // when the value was read whole and is no reference (which the scan reads). `held` moves
+  // past the array when the scan has nothing to look at in it.
+  bool ReadHeldKids(THeldTokens& held, std::vector<TKidRun>& runs) const;
   struct TCachedArray;
   // What ReadArrayObject reads from object n (in use), read once per analysis.
   const TCachedArray& ResolveArray(int32_t n);

@@ -388,25 +388,34 @@ bool TPDFAnalyst::ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& ru
   }
 }
 
-bool TPDFAnalyst::ReadHeldKids(THeldTokens held, std::vector<TKidRun>& runs) const {
-  // A copy of the held tokens: the scan goes on after "/Kids" and meets the array's tokens too,
-  // as the object scan does.
+bool TPDFAnalyst::ReadHeldKids(THeldTokens& held, std::vector<TKidRun>& runs) const {
+  // The scan goes on after "/Kids" and meets the array's tokens too, as the object scan does;
+  // when none of them is one it looks at, it goes on after the array instead.
+  THeldTokens look = held;
+  bool passed = true;
+  auto next = [&](std::string_view& token) {
+    if (!look.Next(token)) return false;
+    const char first = token[0];
+    if (first == '%' || first == '(' || first == '/' || first == 's' || first == 'e') passed = false;
+    return true;
+  };
   auto endsArray = [](std::string_view text) { return text == "]"sv || text == "endobj"sv; };
   std::string_view token;
-  if (!held.Next(token)) return false;
+  if (!next(token)) return false;
   if (token != "["sv) return !IsValidIDText(token);  // not an array: kids by reference, or none
   // Only the first token of each group of three (number, generation, "R") is looked at.
   TKidRun run;
   for (;;) {
-    if (!held.Next(token)) return false;
+    if (!next(token)) return false;
     if (endsArray(token)) break;
     if (const int32_t kid = HeldObjectNumber(token); IsValidID(kid)) run.own.push_back(kid);
-    if (!held.Next(token)) return false;
+    if (!next(token)) return false;
     if (endsArray(token)) break;
-    if (!held.Next(token)) return false;
+    if (!next(token)) return false;
     if (endsArray(token)) break;
   }
   runs.push_back(std::move(run));
+  if (passed) held = look;
   return true;
 }
 

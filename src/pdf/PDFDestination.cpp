@@ -232,15 +232,21 @@ void TDestinationResolver::TNameIndex::Sort() {
   entries.shrink_to_fit();
 }
 
-const TDestinationTarget* TDestinationResolver::TNameIndex::Find(
-    std::string_view name) const {
+const TDestinationTarget* TDestinationResolver::TNameIndex::Find(std::string_view name) {
   auto nameOf = [this](const TEntry& entry) {
     return std::string_view(names).substr(entry.offset, entry.length);
   };
+  // The entry at `next` is the first of its name when the one before it is smaller: what the
+  // search below would find.
+  if (next < entries.size() && nameOf(entries[next]) == name &&
+      (next == 0 || nameOf(entries[next - 1]) < name)) {
+    return &entries[next++].target;
+  }
   const auto found = std::lower_bound(
       entries.begin(), entries.end(), name,
       [&](const TEntry& entry, std::string_view key) { return nameOf(entry) < key; });
   if (found == entries.end() || nameOf(*found) != name) return nullptr;
+  next = static_cast<size_t>(found - entries.begin()) + 1;
   return &found->target;
 }
 

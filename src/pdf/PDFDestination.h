@@ -92,9 +92,12 @@ class TDestinationResolver {
     };
     std::string names;
     std::vector<TEntry> entries;
+    // The place after the entry found last: bookmarks mostly lead to names in the order the
+    // index holds them, so that place is looked at before any search.
+    size_t next = 0;
     void Add(std::string_view name, TDestinationTarget target);
     void Sort();
-    const TDestinationTarget* Find(std::string_view name) const;
+    const TDestinationTarget* Find(std::string_view name);
   };
   // Reads the catalog's /Dests dictionary and /Names /Dests tree once, at the first name met.
   void MakeNameIndexes();
