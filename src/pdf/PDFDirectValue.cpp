@@ -466,64 +466,76 @@ class THeldValue {
   };
   enum class TTail { Reference, None, Unsure };
 
-  static bool IsDigits(std::string_view word) {
-    for (const char c : word) {
-      if (!IsDigit(c)) return false;
-    }
-    return true;
-  }
 
   // TLexer::Next over the held bytes from `at`; false where the lexer would read on, or would
   // read otherwise (a comment, a hex string, a name with #, a string with a backslash or CR).
   bool NextToken(size_t& at, TToken& token) const {
+    const char* const bytes = held_.data();
     const size_t size = held_.size();
     size_t i = at;
-    while (i < size && kWhiteSpace[static_cast<uint8_t>(held_[i])]) ++i;
+    while (i < size && kWhiteSpace[static_cast<uint8_t>(bytes[i])]) ++i;
     if (i >= size) return false;
     size_t end = i + 1;
-    switch (held_[i]) {
+    switch (bytes[i]) {
       case '%': return false;
       case '[': token.Kind = TTokenKind::ArrayOpen; break;
       case ']': token.Kind = TTokenKind::ArrayClose; break;
       case '<':
       case '>':
-        if (end >= size || held_[end] != held_[i]) return false;
-        token.Kind = held_[i] == '<' ? TTokenKind::DictOpen : TTokenKind::DictClose;
+        if (end >= size || bytes[end] != bytes[i]) return false;
+        token.Kind = bytes[i] == '<' ? TTokenKind::DictOpen : TTokenKind::DictClose;
         ++end;
         break;
       case '(': {
         // The bytes up to the ")" that balances the "(", taken as they are.
         int depth = 1;
         for (;; ++end) {
-          if (end >= size || held_[end] == '\\' || held_[end] == '\r') return false;
-          if (held_[end] == '(') ++depth;
-          if (held_[end] == ')' && --depth == 0) break;
+          if (end >= size) return false;
+          const char c = bytes[end];
+          if (c == '\\' || c == '\r') return false;
+          if (c == '(') {
+            ++depth;
+          } else if (c == ')' && --depth == 0) {
+            break;
+          }
         }
         token.Kind = TTokenKind::Value;
         token.Type = TDirectType::String;
-        token.Text = held_.substr(i + 1, end - i - 1);
+        token.Text = std::string_view(bytes + i + 1, end - i - 1);
         ++end;
         break;
       }
       case ')': case '{': case '}': return false;
-      default: {
-        // A name, or a word: both end at the first byte that ends a word, which must be held.
-        while (end < size && !kEndsWord[static_cast<uint8_t>(held_[end])]) ++end;
+      case '/': {
+        // A name; one with a # escape is the lexer's to decode.
+        while (end < size && !kEndsWord[static_cast<uint8_t>(bytes[end])]) {
+          if (bytes[end] == '#') return false;
+          ++end;
+        }
         if (end >= size) return false;
-        const std::string_view word = held_.substr(i, end - i);
-        if (word.size() <= 18 && IsDigits(word)) {
-          // Digits alone, too few to overflow: the integer WordToken would give.
+        token.Kind = TTokenKind::Value;
+        token.Type = TDirectType::Name;
+        token.Text = std::string_view(bytes + i, end - i);
+        break;
+      }
+      default: {
+        // A word, which must end inside the held bytes. Digits alone, too few to overflow,
+        // are the integer WordToken would give; anything else goes to WordToken.
+        uint64_t value = 0;  // meaningful only for digits alone
+        bool digits = true;
+        for (; end <= size; ++end) {
+          if (end == size) return false;
+          const auto c = static_cast<uint8_t>(bytes[end - 1]);
+          if (!IsDigit(c)) digits = false;
+          value = value * 10 + static_cast<uint64_t>(c - '0');
+          if (kEndsWord[static_cast<uint8_t>(bytes[end])]) break;
+        }
+        if (digits && end - i <= 18) {
           token.Kind = TTokenKind::Value;
           token.Type = TDirectType::Integer;
-          token.Integer = 0;
-          for (const char c : word) token.Integer = token.Integer * 10 + (c - '0');
-        } else if (word[0] != '/') {
-          TLexer::WordToken(token, word);
+          token.Integer = static_cast<int64_t>(value);
         } else {
-          if (word.find('#') != std::string_view::npos) return false;
-          token.Kind = TTokenKind::Value;
-          token.Type = TDirectType::Name;
-          token.Text = word;
+          TLexer::WordToken(token, std::string_view(bytes + i, end - i));
         }
         break;
       }
