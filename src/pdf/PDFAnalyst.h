@@ -339,7 +339,14 @@ class TPDFAnalyst : public TPersistent {
   // true. `strict`, as the first page's search reads the tree: a kid that is no valid object
   // number, or a node whose first token is not its number, raises TMessage::BadObjectID;
   // otherwise such a kid or node is passed over.
-  void WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t leaf)>& onLeaf);
+  // With `setAtNodes` the stream is set at each node's bytes before the node is opened (the
+  // caller keeps its own position and limit, and lifts the limit), so that a walk over many
+  // nodes reads each window of the file once.
+  void WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t leaf)>& onLeaf,
+                      bool setAtNodes = false);
+  // Sets the stream at the first bytes of object n when n is written in the file, and makes
+  // the stream hold them.
+  void SetAtObject(int32_t n);
   void MakePageNumbers();
 
   // Helpers of the cross-reference reader. ReadOneXrefSection reads the section at `offset`

@@ -247,12 +247,27 @@ void TPDFAnalyst::MakePageNumbers() {
   // places it gave out before.
   std::vector<std::pair<int32_t, int32_t>> numbers;
   if (FStream != nullptr && IsValidID(FFirstPagesID)) {
+    // The walk sets the stream at each node before opening it (see WalkPageLeaves); the
+    // position and the limit of whoever asked are given back.
+    struct TStreamKept {
+      TStream& stream;
+      int64_t position = stream.Position();
+      int64_t limit = stream.Limit();
+      ~TStreamKept() {
+        stream.SetLimit(limit);
+        stream.SetPosition(position);
+      }
+    } kept{*FStream};
+    FStream->SetLimit(FStream->Size());
     try {
-      WalkPageLeaves(FFirstPagesID, false, [&numbers](int32_t leaf) {
-        if (numbers.size() >= static_cast<size_t>(INT32_MAX)) return true;
-        numbers.emplace_back(leaf, static_cast<int32_t>(numbers.size() + 1));
-        return false;
-      });
+      WalkPageLeaves(
+          FFirstPagesID, false,
+          [&numbers](int32_t leaf) {
+            if (numbers.size() >= static_cast<size_t>(INT32_MAX)) return true;
+            numbers.emplace_back(leaf, static_cast<int32_t>(numbers.size() + 1));
+            return false;
+          },
+          true);
     } catch (const Exception&) {
       // A read error in the page tree: the pages before it keep their places.
     }
@@ -263,7 +278,8 @@ void TPDFAnalyst::MakePageNumbers() {
   FCache->pageNumbers = std::move(numbers);
 }
 
-void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t)>& onLeaf) {
+void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t)>& onLeaf,
+                                 bool setAtNodes) {
   // Depth first in document order: the runs of a node's kids wait on a stack, the first run
   // on top, and each run hands out its kids in order, so the first kid is taken next; a node
   // is searched below only after its whole object was scanned. A node met again is not
@@ -289,6 +305,7 @@ void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<boo
     runs.clear();
     bool leaf = false;
     try {
+      if (setAtNodes) SetAtObject(node);
       leaf = ScanPageTreeNode(node, runs);
     } catch (const Exception&) {
       if (strict) throw;
@@ -337,6 +354,14 @@ void TPDFAnalyst::WalkPageLeaves(int32_t n, bool strict, const std::function<boo
     }
     if (search(kid)) return;
   }
+}
+
+void TPDFAnalyst::SetAtObject(int32_t n) {
+  // The reader of object n saves this position and comes back to it, so nothing moves in
+  // between; and the look at the header of the object after n finds its bytes held.
+  if (FTable.Kind(static_cast<size_t>(n)) != TObjectTable::TKind::InFile) return;
+  FStream->SetPosition(FTable.Where(static_cast<size_t>(n)));
+  HoldBytes(*FStream);
 }
 
 bool TPDFAnalyst::ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& runs, bool& leaf) {
