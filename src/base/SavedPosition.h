@@ -20,4 +20,25 @@ class SavedPosition {
   int64_t position_;
 };
 
+// Remembers a stream's position and limit, lifts the limit, and sets both back when leaving
+// the scope: for a reader that goes from object to object with the stream set at each one.
+class SavedPlace {
+ public:
+  explicit SavedPlace(TStream& stream)
+      : stream_(stream), position_(stream.Position()), limit_(stream.Limit()) {
+    stream.SetLimit(stream.Size());
+  }
+  ~SavedPlace() {
+    stream_.SetLimit(limit_);
+    stream_.SetPosition(position_);
+  }
+  SavedPlace(const SavedPlace&) = delete;
+  SavedPlace& operator=(const SavedPlace&) = delete;
+
+ private:
+  TStream& stream_;
+  int64_t position_;
+  int64_t limit_;
+};
+
 }  // namespace folioscope

@@ -344,8 +344,10 @@ class TPDFAnalyst : public TPersistent {
   // nodes reads each window of the file once.
   void WalkPageLeaves(int32_t n, bool strict, const std::function<bool(int32_t leaf)>& onLeaf,
                       bool setAtNodes = false);
-  // Sets the stream at the first bytes of object n when n is written in the file, and makes
-  // the stream hold them.
+  // Sets the stream at the first bytes of object n when n is written in the file (the limit,
+  // when one is set, must lie beyond them) and makes it hold them: the reader of n then saves
+  // and gives back that position, and the look at the header of the object after n finds its
+  // bytes held.
   void SetAtObject(int32_t n);
   void MakePageNumbers();
 

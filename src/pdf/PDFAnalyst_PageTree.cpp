@@ -249,16 +249,7 @@ void TPDFAnalyst::MakePageNumbers() {
   if (FStream != nullptr && IsValidID(FFirstPagesID)) {
     // The walk sets the stream at each node before opening it (see WalkPageLeaves); the
     // position and the limit of whoever asked are given back.
-    struct TStreamKept {
-      TStream& stream;
-      int64_t position = stream.Position();
-      int64_t limit = stream.Limit();
-      ~TStreamKept() {
-        stream.SetLimit(limit);
-        stream.SetPosition(position);
-      }
-    } kept{*FStream};
-    FStream->SetLimit(FStream->Size());
+    SavedPlace kept(*FStream);
     try {
       WalkPageLeaves(
           FFirstPagesID, false,
