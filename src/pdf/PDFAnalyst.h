@@ -25,6 +25,7 @@
 // Keys are compared exactly, letter case included.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -445,6 +446,13 @@ class TPDFAnalyst : public TPersistent {
   // resolved from the table before.
   void ForgetObjectPlaces();
   int64_t ObjectEnd(int64_t offset);
+  // The place in FObjectStarts of the first start after `offset`, as upper_bound gives it.
+  // Readers open objects one after another in a few parts of the file at once (an outline
+  // item, its action, its destination): the places found last for a few such parts, and the
+  // places after them, are looked at before a search.
+  size_t StartAfter(int64_t offset);
+  std::array<size_t, 4> FStartFingers{};
+  size_t FNextFinger = 0;
   // ObjectEnd by passes over the table, for the first few objects opened; nullopt when many
   // starts without a header stand after `offset`.
   std::optional<int64_t> ObjectEndByPasses(int64_t offset);

@@ -156,10 +156,32 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
     FStartJumps.assign(FObjectStarts.size(), 0);
     FObjectStartsReady = true;
   }
-  const auto next = std::upper_bound(FObjectStarts.begin(), FObjectStarts.end(), offset);
-  const size_t index = NextHeaderStart(static_cast<size_t>(next - FObjectStarts.begin()));
+  const size_t index = NextHeaderStart(StartAfter(offset));
   return index == FObjectStarts.size() ? FStream->Size()
                                        : std::min(FObjectStarts[index], FStream->Size());
+}
+
+size_t TPDFAnalyst::StartAfter(int64_t offset) {
+  const size_t count = FObjectStarts.size();
+  // Place j is the answer when the start before it is at or before `offset` and its own
+  // start (if any) lies after it: a finger only proposes, the starts decide.
+  auto answers = [&](size_t j) {
+    return j <= count && (j == count || FObjectStarts[j] > offset) &&
+           (j == 0 || FObjectStarts[j - 1] <= offset);
+  };
+  for (size_t& finger : FStartFingers) {
+    for (size_t j = finger; j <= finger + 2; ++j) {
+      if (answers(j)) {
+        finger = j;
+        return j;
+      }
+    }
+  }
+  const size_t found = static_cast<size_t>(
+      std::upper_bound(FObjectStarts.begin(), FObjectStarts.end(), offset) - FObjectStarts.begin());
+  FStartFingers[FNextFinger] = found;
+  FNextFinger = (FNextFinger + 1) % FStartFingers.size();
+  return found;
 }
 
 std::optional<int64_t> TPDFAnalyst::ObjectEndByPasses(int64_t offset) {

@@ -2,7 +2,6 @@
 // root page-tree node, and the first page leaf with its media box. Every walk here is a loop
 // with a visited set, so no file can exhaust the stack or make a walk go round for ever.
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <utility>
 #include <numeric>
@@ -93,18 +92,26 @@ TObjectReader TPDFAnalyst::OpenCheckedObject(int32_t n) {
   TObjectReader reader = OpenObject(n);
   if (!reader) throw Exception(MessageText(TMessage::BadObjectID));
   TStream& stream = reader.Stream();
-  char digits[16];
-  const std::string_view number(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
-  // The number is looked at where the stream holds it, and read token by token otherwise.
+  // The first token must be n written as std::to_string writes it (no sign, no leading zero):
+  // looked at where the stream holds it, and read token by token otherwise.
+  auto isNumber = [n](std::string_view token) {
+    if (token.empty() || token.size() > 10 || (token[0] == '0' && token.size() > 1)) return false;
+    int64_t value = 0;
+    for (const char c : token) {
+      if (!IsDigit(c)) return false;
+      value = value * 10 + (c - '0');
+    }
+    return value == n;
+  };
   HoldBytes(stream);
   THeldTokens held(stream);
   std::string_view first;
   bool matches = false;
   if (held.Next(first)) {
-    matches = first == number;
+    matches = isNumber(first);
     stream.Skip(held.Used());
   } else {
-    matches = ReadToken(stream) == number;
+    matches = isNumber(ReadToken(stream));
   }
   if (!matches) throw Exception(MessageText(TMessage::BadObjectID));
   return reader;
@@ -232,8 +239,13 @@ void TPDFAnalyst::WalkPageTree(int32_t n) {
 int32_t TPDFAnalyst::PageNumber(int32_t n) {
   if (!FCache->pageNumbers) MakePageNumbers();
   const auto& numbers = *FCache->pageNumbers;
+  size_t& next = FCache->nextPageNumber;
+  // Each object stands in the map once at most, so an entry that names it is the one.
+  if (next < numbers.size() && numbers[next].first == n) return numbers[next++].second;
   const auto found = std::lower_bound(numbers.begin(), numbers.end(), std::make_pair(n, 0));
-  return found != numbers.end() && found->first == n ? found->second : 0;
+  if (found == numbers.end() || found->first != n) return 0;
+  next = static_cast<size_t>(found - numbers.begin()) + 1;
+  return found->second;
 }
 
 int32_t TPDFAnalyst::PageLeafCount() {

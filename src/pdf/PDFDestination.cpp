@@ -168,15 +168,22 @@ int32_t TDestinationResolver::PageOfItem(const TDestinationValue* dest, const TA
   if (dest != nullptr) {
     page = PageObjectOf(*dest);
   } else if (action != nullptr) {
-    TActionValue resolved = *action;
-    if (ResolveAction(resolved)) {
+    // An action written in the item is taken as it is; one written by reference is read.
+    TActionValue read;
+    const TActionValue* resolved = action;
+    if (action->isReference) {
+      read.isReference = true;
+      read.reference = action->reference;
+      resolved = ResolveAction(read) ? &read : nullptr;
+    }
+    if (resolved != nullptr) {
       // /GoTo and two named actions stay in this file; /GoToR, /URI, /JavaScript, /Launch and
       // the rest lead away.
-      if (resolved.type == "/GoTo"sv && resolved.hasDestination) {
-        page = PageObjectOf(resolved.destination);
-      } else if (resolved.type == "/Named"sv) {
-        if (resolved.named == "/FirstPage"sv) return analyst_.PageLeafCount() > 0 ? 1 : 0;
-        if (resolved.named == "/LastPage"sv) return analyst_.PageLeafCount();
+      if (resolved->type == "/GoTo"sv && resolved->hasDestination) {
+        page = PageObjectOf(resolved->destination);
+      } else if (resolved->type == "/Named"sv) {
+        if (resolved->named == "/FirstPage"sv) return analyst_.PageLeafCount() > 0 ? 1 : 0;
+        if (resolved->named == "/LastPage"sv) return analyst_.PageLeafCount();
       }
     }
   }

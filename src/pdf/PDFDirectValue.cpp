@@ -742,10 +742,21 @@ bool ReadContainer(TStream& stream, bool dictionary, const TDirectEntryReader& r
       key = token.Text;
     } else {
       // An item's first token belongs to its value; only the closing "]" is read here, which
-      // its first byte shows.
-      if (lexer.SkipBlanks() == ']') return true;
-      if (count == limit) return false;
-      stream.SetPosition(start);
+      // its first byte shows: where the stream holds it, that byte is looked at in place.
+      const std::string_view held = stream.Buffered();
+      size_t blanks = 0;
+      while (blanks < held.size() && kWhiteSpace[static_cast<uint8_t>(held[blanks])]) ++blanks;
+      if (blanks < held.size() && held[blanks] != '%') {
+        if (held[blanks] == ']') {
+          stream.Skip(blanks + 1);
+          return true;
+        }
+        if (count == limit) return false;
+      } else {
+        if (lexer.SkipBlanks() == ']') return true;
+        if (count == limit) return false;
+        stream.SetPosition(start);
+      }
     }
     if (!readValue(key, stream)) return false;
   }

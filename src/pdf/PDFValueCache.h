@@ -38,12 +38,15 @@ struct TPDFAnalyst::TValueCache {
   std::array<std::unordered_map<int32_t, TText>, 4> texts;  // one map per TTextKind
   // PageNumber's places: (page object, 1-based place) sorted by object; made when first asked.
   std::optional<std::vector<std::pair<int32_t, int32_t>>> pageNumbers;
+  // The place in pageNumbers after the page found last: bookmarks mostly lead to pages one
+  // after another, so that place is looked at before any search.
+  size_t nextPageNumber = 0;
 
   // Nothing resolved yet: the record is as made (a member added above is looked at here too).
   bool Empty() const {
     return integers.empty() && arrays.empty() &&
            std::all_of(texts.begin(), texts.end(), [](const auto& kind) { return kind.empty(); }) &&
-           !pageNumbers;
+           !pageNumbers && nextPageNumber == 0;
   }
 };
 
