@@ -159,6 +159,57 @@ TEST_F(BookmarkPages, PageMapFollowsTheTree) {
   EXPECT_EQ(analyst_.PageLeafCount(), 4);
 }
 
+// The shapes a page-tree node is scanned in: where the node stands whole in the bytes the
+// stream holds, its tokens are taken there, and the object scan takes over at the first one
+// that needs more (a comment, a string, a /Length, kids by reference, bytes not held); either
+// way the node is read as a token scan reads it. Root 2 is the node; pages are 11 and 12.
+struct TNodeShape {
+  const char* name;
+  std::string root;                  // the body of object 2
+  std::vector<int32_t> pagesInOrder;  // the objects given pages 1, 2, ...
+};
+
+class PageTreeNodeShapes : public test::OutlineTest,
+                           public ::testing::WithParamInterface<TNodeShape> {};
+
+TEST_P(PageTreeNodeShapes, GiveThePagesATokenScanGives) {
+  const TNodeShape& shape = GetParam();
+  const std::string padding(100000, 'A');  // a name longer than any window of the file
+  PdfBuilder pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, shape.root);
+  pdf.Object(5, "[11 0 R 12 0 R]");
+  pdf.Object(11, "<</Type/Page/Parent 2 0 R>>");
+  pdf.Object(12, "<< /Pad /" + padding + " /Type /Page >>");
+  pdf.Finish("/Root 1 0 R");
+  Load(pdf.Bytes());
+  for (size_t i = 0; i < shape.pagesInOrder.size(); ++i) {
+    EXPECT_EQ(analyst_.PageNumber(shape.pagesInOrder[i]), static_cast<int32_t>(i + 1)) << i;
+  }
+  EXPECT_EQ(analyst_.PageLeafCount(), static_cast<int32_t>(shape.pagesInOrder.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PageTreeNodeShapes,
+    ::testing::Values(
+        TNodeShape{"Plain", "<< /Type /Pages /Kids [11 0 R 12 0 R] /Count 2 >>", {11, 12}},
+        TNodeShape{"PageInAComment", "<< /Type /Pages % /Page\n/Kids [12 0 R 11 0 R] >>", {12, 11}},
+        TNodeShape{"PageInAString", "<< /Type /Pages /T (x /Page (y) \\) /Page) /Kids [11 0 R 12 0 R] >>",
+                   {11, 12}},
+        TNodeShape{"PageInStreamData",
+                   "<< /Type /Pages /Kids [11 0 R 12 0 R] /Length 10 >>\nstream\n/Page/Page\nendstream",
+                   {11, 12}},
+        TNodeShape{"KidsByReference", "<< /Type /Pages /Kids 5 0 R >>", {11, 12}},
+        // A token "/Page" anywhere makes the node a page, inside its kids too.
+        TNodeShape{"PageAmongTheKids", "<< /Type /Pages /Kids [12 0 R /Page 11 0 R] >>", {2}},
+        TNodeShape{"TwoKidsArrays", "<< /Kids [12 0 R] /Type /Pages /Kids [11 0 R] >>", {12, 11}},
+        TNodeShape{"KidsWithZerosAndSigns", "<< /Kids [012 0 R +11 0 R] >>", {12, 11}},
+        TNodeShape{"KidsCutByTheObjectsEnd", "<< /Type /Pages /Kids [11 0 R 12 0 R", {11, 12}},
+        TNodeShape{"LongerThanTheHeldBytes",
+                   "<< /Type /Pages /Pad /" + std::string(100000, 'B') + " /Kids [12 0 R 11 0 R] >>",
+                   {12, 11}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A page tree 10,000 levels deep: the walk is a loop, and the page at the bottom is page 2.
 TEST_F(BookmarkPages, DeepPageTree) {
   constexpr int kDepth = 10000;

@@ -107,7 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "<61286229632928" "0a0d09080c5c" "41" "0533" "0778" "71" "64" "0a65" "0a66>", 46},
         TReadCase{"HexStringBlanksAndOddDigit", "< 4a 6B\n7 >", "<4a6b70>", 11},
         TReadCase{"EmptyContainers", "<<>>[]()<>", "<< >>", 4},
-        TReadCase{"RepeatedKeyKeptInOrder", "<< /A 1 /A 2 >>", "<< /A 1 /A 2 >>", 15}),
+        TReadCase{"RepeatedKeyKeptInOrder", "<< /A 1 /A 2 >>", "<< /A 1 /A 2 >>", 15},
+        // Plain values, which are read from the held bytes in one pass when they stand there
+        // whole: what the lexer gives, up to the digits too many for a 64-bit integer.
+        TReadCase{"DestinationDictionary", "<< /D [3 0 R /XYZ 72 800 null] >>\nendobj",
+                  "<< /D [3 0 R /XYZ 72 800 null] >>", 33},
+        TReadCase{"DigitsOfEveryLength",
+                  "[007 123456789012345678 1234567890123456789 99999999999999999999 0]",
+                  "[7 123456789012345678 1234567890123456789 real:99999999999999999999 0]", 67},
+        TReadCase{"NestedParenthesesInAString", "(a(b(c))d)/N", "<6128622863292964>", 10},
+        TReadCase{"ReferenceWhoseGenerationHasEighteenDigits", "[5 123456789012345678 R 6 0 R]",
+                  "[5 123456789012345678 R 6 0 R]", 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectValue, FindGivesTheLastOfARepeatedKeyAndChecksIntegerRanges) {
