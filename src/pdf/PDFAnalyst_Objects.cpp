@@ -311,12 +311,23 @@ int64_t TPDFAnalyst::ObjectSize(int32_t n) {
 }
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
-  const int64_t size = ObjectSize(n);
-  std::optional<std::string> bytes = ReadObjectBytes(n, size);
-  if (!bytes) throw Exception(MessageText(TMessage::NoObject));
+  // ObjectSize and ReadObjectBytes in one: the object is found once and its bytes copied once,
+  // as the batch run does for the information dictionary of every file.
+  CheckIndex(n);
+  TObjectReader reader = OpenObject(n);
+  if (!reader) throw Exception(MessageText(TMessage::NoObject));
+  TStream& stream = reader.Stream();
+  ScanObject(stream, nullptr);
+  const int64_t size = stream.Position() - reader.Offset();
+  if (size <= 0) throw Exception(MessageText(TMessage::NoObject));
+  // The bytes are taken as the stream has them, past the object's end too.
+  stream.SetLimit(stream.Size());
+  if (size > stream.Size() - reader.Offset()) throw EReadError();
   // The added LF lets a scanner read the final "endobj" without meeting the end.
-  bytes->push_back('\n');
-  return std::make_unique<TMemoryStream>(*bytes);
+  std::string bytes(static_cast<size_t>(size) + 1, '\n');
+  stream.SetPosition(reader.Offset());
+  stream.ReadBuffer(bytes.data(), static_cast<size_t>(size));
+  return std::make_unique<TMemoryStream>(bytes);
 }
 
 bool TPDFAnalyst::HasInformation() const {
