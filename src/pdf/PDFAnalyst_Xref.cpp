@@ -1,6 +1,7 @@
 // The cross-reference reader: classic sections and their trailers, newest first, following
 // each trailer's /Prev. The newest section decides each entry, free or in use, because an
 // entry is filled only while no newer section has listed it.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +28,27 @@ namespace {
 
 // The section that begins at this byte offset marks a file optimized for web view.
 constexpr int32_t kWebOptimizedOffset = 173;
+
+// The value of the ten bytes at `text` when all of them are ASCII digits, -1 otherwise. The
+// first eight are tested and added up at once as one 64-bit word (pairs, then fours, then
+// eights), since every entry of every table goes through here.
+int64_t TenDigits(const char* text) {
+  uint64_t word = 0;
+  std::memcpy(&word, text, sizeof word);
+  // A digit byte is 0x30 to 0x39: its high half is 3, and stays 3 when 6 is added.
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t kZeros = 0x3030303030303030u;
+  if ((word & kHigh) != kZeros || ((word + 0x0606060606060606u) & kHigh) != kZeros) return -1;
+  const unsigned ninth = static_cast<unsigned char>(text[8]) - unsigned{'0'};
+  const unsigned tenth = static_cast<unsigned char>(text[9]) - unsigned{'0'};
+  if (ninth > 9 || tenth > 9) return -1;
+  // The first byte in memory is the lowest of the word and the most significant digit.
+  word -= kZeros;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+  return static_cast<int64_t>(word) * 100 + ninth * 10 + tenth;
+}
 
 }  // namespace
 
@@ -132,15 +154,8 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     if (FTable.IsListed(k)) continue;  // a newer section already listed this object
     // Ten digits reach beyond 4 GiB: the offset is a 64-bit number. Ten plain digits, what
     // every writer puts there, are added up here; anything else goes to the checked reading.
-    int64_t value = 0;
-    for (size_t j = 0; j < 10; ++j) {
-      const unsigned digit = static_cast<unsigned char>(entry[j]) - unsigned{'0'};
-      if (digit > 9) {
-        value = StrToInt64Def(std::string_view(entry, 10), -1);
-        break;
-      }
-      value = value * 10 + digit;
-    }
+    int64_t value = TenDigits(entry);
+    if (value < 0) value = StrToInt64Def(std::string_view(entry, 10), -1);
     if (value == -1) RaiseAnalysisError(TMessage::BadEntryCount);
     // The offsets of a file whose header some bytes precede may count from the header.
     if (entry[17] == 'f') {
