@@ -61,6 +61,22 @@ TEST(Scanner, ReadTokenSplitsAtDelimitersAndBlanksOnly) {
   }
 }
 
+// The bytes after a limit are held all the same, but no token is taken from them: the token
+// the limit cuts ends there, and from there on the object has ended.
+TEST(Scanner, ATokenCutByALimitEndsThereWhateverIsHeldAfterIt) {
+  const std::string bytes = "<</Count 12>>\n/Pages 2 0 obj\n";
+  const std::vector<std::string> tokens = {"<", "<", "/Count", "12", ">", ">", "/Pa", "endobj", "endobj"};
+  const auto limit = static_cast<int64_t>(bytes.find("ges"));
+  for (size_t window = 1; window <= bytes.size(); ++window) {
+    test::WindowedStream stream(bytes, window);
+    stream.SetLimit(limit);
+    std::vector<std::string> read;
+    for (size_t i = 0; i < tokens.size(); ++i) read.push_back(ReadToken(stream));
+    EXPECT_EQ(read, tokens) << "held " << window << " at a time";
+    EXPECT_EQ(stream.Position(), limit) << "held " << window << " at a time";
+  }
+}
+
 TEST(Scanner, ATokenLongerThanTheLimitIsRefusedWhereverTheHeldBytesEnd) {
   const std::string longest = "/" + std::string(kMaxTokenLength - 1, 'a');
   for (const size_t window : {size_t{1} << 21, size_t{4096}, size_t{7}}) {

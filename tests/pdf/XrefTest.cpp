@@ -378,6 +378,45 @@ TEST(Xref, FormatFailuresAndTheirMessages) {
   }
 }
 
+TEST(Xref, OffsetFieldsOfEveryFormAreReadAsTheCheckedConversionReadsThem) {
+  // Ten plain digits are added up at once; every other field goes to the checked conversion,
+  // which a byte just outside the digits in any place, or a NUL, must reach.
+  using std::string_literals::operator""s;
+  struct Case {
+    std::string field;  // ten bytes
+    int64_t offset;     // -1: the file is refused
+  } cases[] = {
+      {"0000000123", 123},
+      {"1234567890", 1234567890},
+      {"0987654321", 987654321},
+      {"4294967296", 4294967296},
+      {"9999999999", 9999999999},
+      {"      +123", 123},
+      {"-000000005", -5},
+      {"00000001\0"s + "9", 1},
+      {"0000000:00", -1},
+      {"/000000000", -1},
+      {"00000000:0", -1},
+      {"000000000/", -1},
+  };
+  AnalystFiles files;
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.field.size(), 10u);
+    const std::string bytes = HandWritten([&](const std::string& entries) {
+      return "xref\n0 5\n" + entries + c.field + " 00000 n\r\ntrailer<</Root 1 0 R>>startxref\n";
+    });
+    TPDFAnalyst analyst;
+    if (c.offset == -1) {
+      EXPECT_EQ(files.LoadError(analyst, bytes), kBadCount) << c.field;
+    } else {
+      files.Load(analyst, bytes);
+      ASSERT_EQ(analyst.Offsets().size(), 5u) << c.field;
+      EXPECT_EQ(analyst.Offsets()[4], c.offset) << c.field;
+      EXPECT_EQ(analyst.FirstPageID(), 3) << c.field;
+    }
+  }
+}
+
 TEST(Xref, SubsectionsUpToTheObjectLimitAreAccepted) {
   const std::string tail = Entry(0, 'f') + Entry(0, 'f') + Entry(0, 'f') + Entry(0, 'f') +
                            Entry(0, 'f') + Entry(0, 'f') + Entry(0, 'f');
