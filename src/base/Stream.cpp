@@ -35,6 +35,9 @@ constexpr size_t kFileBufferSize = 16 * 1024;
 // section) reads a page or two; and a window grows (twice the last one, up to the full window)
 // only for a reader that goes on past its end or walks the file backwards.
 constexpr int64_t kPage = 4096;
+// A read of at least this many bytes that the window does not hold goes straight into the
+// caller's buffer (a scan of the whole file in large blocks, a large object's copy).
+constexpr size_t kDirectReadSize = 2 * kFileBufferSize;
 constexpr size_t kHeadSize = 4096;
 constexpr size_t kPlaceSize = 4096;
 // How far before the position a window starts, for the look-aheads the scanner steps back
@@ -105,11 +108,31 @@ uint8_t TStream::ReadByteExact() {
   return static_cast<uint8_t>(b);
 }
 
+size_t TStream::ReadAt(int64_t, uint8_t*, size_t) { return 0; }
+
 size_t TStream::Read(void* buffer, size_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
-    if (cur_ >= end_ && (Position() >= limit_ || !Refill() || cur_ >= end_)) break;
+    if (cur_ >= end_) {
+      const int64_t position = Position();
+      if (position >= limit_) break;
+      // What the window has not given of a large read goes straight into the caller's buffer,
+      // instead of through windows that would copy every byte a second time.
+      const auto want = static_cast<size_t>(std::min<int64_t>(
+          static_cast<int64_t>(count - done), limit_ - position));
+      if (want >= kDirectReadSize) {
+        CheckCancel(cancel_);
+        if (const size_t got = ReadAt(position, out + done, want); got > 0) {
+          window_ = cur_ = end_ = nullptr;
+          windowLength_ = 0;
+          windowStart_ = position + static_cast<int64_t>(got);
+          done += got;
+          continue;
+        }
+      }
+      if (!Refill() || cur_ >= end_) break;
+    }
     const size_t n = std::min(count - done, static_cast<size_t>(end_ - cur_));
     std::memcpy(out + done, cur_, n);
     cur_ += n;
@@ -239,6 +262,21 @@ bool TFileStream::Fill() {
   }
   SetWindow(w.data.get(), got, start, static_cast<size_t>(position - start));
   return true;
+}
+
+size_t TFileStream::ReadAt(int64_t position, uint8_t* out, size_t count) {
+  size_t got = 0;
+  while (got < count && position + static_cast<int64_t>(got) < size_) {
+    const ssize_t n =
+        ::pread(fd_, out + got, count - got, static_cast<off_t>(position + static_cast<int64_t>(got)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
 }
 
 // ---- TMemoryStream ----

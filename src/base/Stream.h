@@ -101,6 +101,9 @@ class TStream {
   // position at `start + offset`.
   void SetWindow(const uint8_t* data, size_t length, int64_t start, size_t offset);
   void DropWindow();
+  // Reads up to `count` bytes at `position` straight into `out`, past the window, for a large
+  // Read; how many were read. A stream that cannot gives 0 and is read through its window.
+  virtual size_t ReadAt(int64_t position, uint8_t* out, size_t count);
 
   int64_t size_ = 0;
 
@@ -138,6 +141,7 @@ class TFileStream final : public TStream {
 
  protected:
   bool Fill() override;
+  size_t ReadAt(int64_t position, uint8_t* out, size_t count) override;
 
  private:
   // A few windows are kept, so that a reader that goes back and forth between a few places

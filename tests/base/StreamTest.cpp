@@ -66,6 +66,13 @@ TEST_P(StreamKinds, ExactPartialAndBytewiseReadsKeepAnExactPosition) {
   s->ReadBuffer(big.data(), big.size());
   EXPECT_EQ(big, bytes.substr(1, 150000));
   EXPECT_EQ(s->Position(), 150001);
+  // After it (most of it read past the window), byte reads go on from there and step back
+  // into what it read.
+  EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[150001]));
+  s->Seek(-3);
+  EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[149999]));
+  s->SetPosition(70000);
+  EXPECT_EQ(s->ReadByte(), static_cast<uint8_t>(bytes[70000]));
 
   s->SetPosition(300000);
   EXPECT_EQ(s->ReadByte(), -1);
@@ -179,6 +186,11 @@ TEST(FileStream, ASetCancelFlagStopsTheNextRefillOnly) {
   EXPECT_THROW(stream.ReadByte(), ECancelled);
   char buf[3];
   EXPECT_THROW(stream.Read(buf, 3), ECancelled);
+  // A large read, which goes past the window, is refused too.
+  std::string big(200 * 1024, '\0');
+  stream.SetPosition(0);
+  EXPECT_THROW(stream.Read(big.data(), big.size()), ECancelled);
+  stream.SetPosition(stream.Size() - 3);
   cancel = false;
   stream.ReadBuffer(buf, 3);
   EXPECT_EQ(std::string(buf, 3), "end");
