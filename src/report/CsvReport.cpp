@@ -529,6 +529,7 @@ TAnalysisEnd AnalyseFiles(TAnalysis& analysis, const TRunShape& shape,
     }
     for (const std::string& path : run.abandoned) outputs.NoteInput(path);
   };
+  bool listEndShown = false;  // the last list progress said the list had ended
   for (;;) {
     bool over = false;
     {
@@ -554,7 +555,15 @@ TAnalysisEnd AnalyseFiles(TAnalysis& analysis, const TRunShape& shape,
              (ready.empty() && run.workersLeft == 0);
     }
     if (ready.empty()) {
-      if (over) break;
+      if (over) {
+        // The list may be found ended only after its last file was written: the progress then
+        // said the list goes on, and is told once more that it is complete.
+        if (shape.fromList && !listEndShown && end.written > 0) {
+          progress.SetListProgress(static_cast<int64_t>(end.written),
+                                   static_cast<int64_t>(run.listed.load()), true);
+        }
+        break;
+      }
       // Everything listed so far is written: a list still being read shows its lines now.
       if (end.written == run.listed.load()) lines.Flush();
       if (progress.PollWhileWaiting() || cancel) {
@@ -607,6 +616,7 @@ TAnalysisEnd AnalyseFiles(TAnalysis& analysis, const TRunShape& shape,
         progress.ProcessEvents();
         progress.SetListProgress(static_cast<int64_t>(end.written),
                                  static_cast<int64_t>(run.listed.load()), listEnded);
+        listEndShown = listEnded;
       } else {
         UpdateProgress(progress, 0, 100,
                        ProgressPosition(static_cast<int32_t>(end.written - 1), shape.count));
