@@ -1,7 +1,10 @@
 #include "pdf/PDFBookMark.h"
 
+#include <algorithm>
+#include <charconv>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "pdf/PDFValue.h"
 
 namespace folioscope {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -42,12 +47,18 @@ struct TOutlineWalk {
 std::string OutlineLine(const std::string& title, int depth, bool csvMode) {
   std::string line;
   if (!csvMode) {
+    line.reserve(4 * static_cast<size_t>(std::max(depth, 0)) + title.size() + 16);
     for (int i = 0; i < depth; ++i) line += "    ";
-    return line + title;
+    line += title;
+    return line;
   }
   if (depth > 0) line.assign(static_cast<size_t>(depth), ',');
   const std::string field = QuoteCSVField(title);
-  if (!field.empty()) line += "\"" + field + "\",";
+  if (!field.empty()) {
+    line += '"';
+    line += field;
+    line += "\",";
+  }
   return line;
 }
 
@@ -56,17 +67,34 @@ std::string OutlineLine(const std::string& title, int depth, bool csvMode) {
 std::string PagedLine(const std::string& title, int depth, bool csvMode, int32_t page,
                       const std::optional<std::string>& label, bool hasLabels) {
   std::string line = OutlineLine(title, depth, csvMode);
-  const std::string number = page > 0 ? std::to_string(page) : std::string();
+  char digits[16];
+  const size_t digitCount =
+      page > 0 ? static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, page).ptr -
+                                     digits)
+               : 0;
+  const std::string_view number(digits, digitCount);
   if (!csvMode) {
-    line += "\t" + number;
-    if (hasLabels) line += "\t" + label.value_or(std::string());
+    line += '\t';
+    line += number;
+    if (hasLabels) {
+      line += '\t';
+      if (label) line += *label;
+    }
     return line;
   }
-  // A title's field ends in a comma already; an empty title's field is empty.
-  if (QuoteCSVField(title).empty()) line += ',';
-  line += number + ",";
-  const std::string field = label ? QuoteCSVField(*label) : std::string();
-  if (!field.empty()) line += "\"" + field + "\"";
+  // A title's field ends in a comma already; an empty title's field (nothing before its first
+  // NUL, CR or LF) is empty.
+  if (title.empty() || title[0] == '\0' || title[0] == '\r' || title[0] == '\n') line += ',';
+  line += number;
+  line += ',';
+  if (label) {
+    const std::string field = QuoteCSVField(*label);
+    if (!field.empty()) {
+      line += '"';
+      line += field;
+      line += '"';
+    }
+  }
   return line;
 }
 
@@ -122,28 +150,30 @@ void ReadOutlineItem(TOutlineWalk& walk, const TPendingItem& item, std::vector<i
   try {
     for (;;) {
       ReadToken(*file, token);
-      if (token == "endobj") break;
-      if (skipComments && token == "%") {
-        SkipLine(*file);
-        continue;
-      }
-      if (token == "/First") {
-        ReadLink(*file, walk.analyst, children);
-      } else if (token == "/Next") {
-        ReadLink(*file, walk.analyst, siblings);
-      } else if (token == "/Title") {
-        std::string title = walk.readTitle(*file, walk.analyst);
-        if (paged) {
-          target.titles.push_back(std::move(title));
-        } else {
-          walk.onTitle(item.depth, std::move(title), 0);
+      const std::string_view t = token;
+      if (t.size() > 1 && t[0] == '/') {
+        if (t == "/First"sv) {
+          ReadLink(*file, walk.analyst, children);
+        } else if (t == "/Next"sv) {
+          ReadLink(*file, walk.analyst, siblings);
+        } else if (t == "/Title"sv) {
+          std::string title = walk.readTitle(*file, walk.analyst);
+          if (paged) {
+            target.titles.push_back(std::move(title));
+          } else {
+            walk.onTitle(item.depth, std::move(title), 0);
+          }
+        } else if (paged && t == "/Dest"sv && !target.hasDest) {
+          target.hasDest = PeekValue(*file, ReadDestinationValue, target.dest);
+        } else if (paged && t == "/A"sv && !target.hasAction) {
+          target.hasAction = PeekValue(*file, ReadActionValue, target.action);
         }
-      } else if (token == "(") {
+      } else if (t == "endobj"sv) {
+        break;
+      } else if (t == "("sv) {
         SkipLiteralString(*file);
-      } else if (paged && token == "/Dest" && !target.hasDest) {
-        target.hasDest = PeekValue(*file, ReadDestinationValue, target.dest);
-      } else if (paged && token == "/A" && !target.hasAction) {
-        target.hasAction = PeekValue(*file, ReadActionValue, target.action);
+      } else if (skipComments && t == "%"sv) {
+        SkipLine(*file);
       }
     }
   } catch (const Exception&) {
