@@ -32,6 +32,38 @@ constexpr std::array<bool, 256> kWhiteSpace = [] {
   return table;
 }();
 
+// What the bytes of `run` say of a reference's tail ("G R" after the object number): they hold
+// it (blanks, a generation of digits alone, blanks and a word "R"; `used` and `generation` are
+// then set), they hold something else (a first byte after the blanks that begins no integer, or
+// a word after the integer that is not "R"), or they cannot tell (comments, signs, very long
+// integers, words that reach the end of the bytes), which the token reading then decides.
+enum class THeldTail { Reference, None, Unsure };
+THeldTail HeldReferenceTail(std::string_view run, size_t& used, int64_t& generation) {
+  auto blanks = [&run](size_t i) {
+    while (i < run.size() && kWhiteSpace[static_cast<uint8_t>(run[i])]) ++i;
+    return i;
+  };
+  const size_t first = blanks(0);
+  if (first >= run.size() || run[first] == '%') return THeldTail::Unsure;
+  if (!IsDigit(run[first])) {
+    return run[first] == '+' || run[first] == '-' ? THeldTail::Unsure : THeldTail::None;
+  }
+  size_t end = first;
+  int64_t number = 0;
+  for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) {
+    number = number * 10 + (run[end] - '0');
+  }
+  if (end >= run.size() || !kEndsWord[static_cast<uint8_t>(run[end])]) return THeldTail::Unsure;
+  const size_t third = blanks(end);
+  if (third + 1 >= run.size() || run[third] == '%') return THeldTail::Unsure;
+  if (run[third] != 'R' || !kEndsWord[static_cast<uint8_t>(run[third + 1])]) {
+    return THeldTail::None;
+  }
+  used = third + 1;
+  generation = number;
+  return THeldTail::Reference;
+}
+
 enum class TTokenKind { End, Error, DictOpen, DictClose, ArrayOpen, ArrayClose, Value, Keyword };
 
 // One token. The text of a value (a name with its "/", a string's bytes, a real number's
@@ -130,24 +162,17 @@ class TLexer {
   // reach the end of the held bytes are left to the token reading (Unsure).
   enum class TQuick { Yes, No, Unsure };
   TQuick QuickReferenceTail(int64_t& generation) {
-    const std::string_view run = s_.Buffered();
-    auto blanks = [&run](size_t i) {
-      while (i < run.size() && IsPdfWhiteSpace(static_cast<uint8_t>(run[i]))) ++i;
-      return i;
-    };
-    const size_t first = blanks(0);
-    if (first >= run.size() || run[first] == '%') return TQuick::Unsure;
-    if (!IsDigit(run[first])) return run[first] == '+' || run[first] == '-' ? TQuick::Unsure : TQuick::No;
-    size_t end = first;
-    int64_t number = 0;
-    for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) number = number * 10 + (run[end] - '0');
-    if (end >= run.size() || !kEndsWord[static_cast<uint8_t>(run[end])]) return TQuick::Unsure;
-    const size_t third = blanks(end);
-    if (third + 1 >= run.size() || run[third] == '%') return TQuick::Unsure;
-    if (run[third] != 'R' || !kEndsWord[static_cast<uint8_t>(run[third + 1])]) return TQuick::No;
-    s_.Skip(third + 1);
-    generation = number;
-    return TQuick::Yes;
+    size_t used = 0;
+    switch (HeldReferenceTail(s_.Buffered(), used, generation)) {
+      case THeldTail::Reference:
+        s_.Skip(used);
+        return TQuick::Yes;
+      case THeldTail::None:
+        return TQuick::No;
+      case THeldTail::Unsure:
+        break;
+    }
+    return TQuick::Unsure;
   }
 
   // The first byte that is neither blank nor inside a comment (consumed), or -1 at the end.
@@ -464,7 +489,7 @@ class THeldValue {
 
     std::string_view Text() const { return {text, length}; }
   };
-  enum class TTail { Reference, None, Unsure };
+  using TTail = THeldTail;
 
 
   // TLexer::Next over the held bytes from `at`; false where the lexer would read on, or would
@@ -546,24 +571,10 @@ class THeldValue {
 
   // TLexer::QuickReferenceTail over the held bytes from `at`, which a reference's "G R" moves on.
   TTail ReferenceTail(size_t& at, int64_t& generation) const {
-    const std::string_view run = held_.substr(at);
-    auto blanks = [&run](size_t i) {
-      while (i < run.size() && kWhiteSpace[static_cast<uint8_t>(run[i])]) ++i;
-      return i;
-    };
-    const size_t first = blanks(0);
-    if (first >= run.size() || run[first] == '%') return TTail::Unsure;
-    if (!IsDigit(run[first])) return run[first] == '+' || run[first] == '-' ? TTail::Unsure : TTail::None;
-    size_t end = first;
-    int64_t number = 0;
-    for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) number = number * 10 + (run[end] - '0');
-    if (end >= run.size() || !kEndsWord[static_cast<uint8_t>(run[end])]) return TTail::Unsure;
-    const size_t third = blanks(end);
-    if (third + 1 >= run.size() || run[third] == '%') return TTail::Unsure;
-    if (run[third] != 'R' || !kEndsWord[static_cast<uint8_t>(run[third + 1])]) return TTail::None;
-    at += third + 1;
-    generation = number;
-    return TTail::Reference;
+    size_t used = 0;
+    const TTail tail = HeldReferenceTail(held_.substr(at), used, generation);
+    if (tail == TTail::Reference) at += used;
+    return tail;
   }
 
   std::string_view held_;
