@@ -64,6 +64,48 @@ THeldTail HeldReferenceTail(std::string_view run, size_t& used, int64_t& generat
   return THeldTail::Reference;
 }
 
+// The nesting both readings of a value keep: what each container still open is, and whether a
+// dictionary's key waits for its value (a key is a name, never the start of a reference).
+template <size_t kDepth>
+class TNesting {
+ public:
+  bool AwaitsKey() const {
+    return depth_ > 0 && marks_[depth_ - 1].dictionary && !marks_[depth_ - 1].hasKey;
+  }
+  // An array or a dictionary opens; false where none may (too deep, or where a key is due).
+  bool Open(bool dictionary) {
+    if (depth_ == kDepth || AwaitsKey()) return false;
+    marks_[depth_++] = {dictionary, false};
+    return true;
+  }
+  // The innermost container closes; false when none is open, it is of the other kind, or its
+  // last key has no value.
+  bool Close(bool dictionary) {
+    if (depth_ == 0 || marks_[depth_ - 1].dictionary != dictionary || marks_[depth_ - 1].hasKey) {
+      return false;
+    }
+    --depth_;
+    return true;
+  }
+  // The name just read is the key AwaitsKey asked for.
+  void TakeKey() { marks_[depth_ - 1].hasKey = true; }
+  // After a whole value (a scalar, or a container just closed): true when it was the outermost
+  // one; inside a dictionary the next key is then due.
+  bool ValueEnds() {
+    if (depth_ == 0) return true;
+    if (marks_[depth_ - 1].dictionary) marks_[depth_ - 1].hasKey = false;
+    return false;
+  }
+
+ private:
+  struct TMark {
+    bool dictionary;
+    bool hasKey;
+  };
+  std::array<TMark, kDepth> marks_;
+  size_t depth_ = 0;
+};
+
 enum class TTokenKind { End, Error, DictOpen, DictClose, ArrayOpen, ArrayClose, Value, Keyword };
 
 // One token. The text of a value (a name with its "/", a string's bytes, a real number's
@@ -393,15 +435,9 @@ class THeldValue {
 
   // Reads one value as ReadValue does; false when ReadValue is to read it.
   bool Read(size_t limit) {
-    struct TMark {
-      bool dictionary;
-      bool hasKey;
-    };
-    std::array<TMark, kMaxParts> marks;
-    size_t depth = 0;
+    TNesting<kMaxParts> nesting;
     size_t count = 0;
     size_t at = 0;
-    auto awaitsKey = [&] { return depth > 0 && marks[depth - 1].dictionary && !marks[depth - 1].hasKey; };
     for (;;) {
       TToken token;
       if (!NextToken(at, token) || ++count > limit || count > kMaxParts) return false;
@@ -409,30 +445,24 @@ class THeldValue {
       switch (token.Kind) {
         case TTokenKind::ArrayOpen:
         case TTokenKind::DictOpen:
-          if (awaitsKey()) return false;
           part.kind = TPartKind::Open;
           part.dictionary = token.Kind == TTokenKind::DictOpen;
-          marks[depth++] = {part.dictionary, false};
+          if (!nesting.Open(part.dictionary)) return false;
           continue;
         case TTokenKind::ArrayClose:
-        case TTokenKind::DictClose: {
-          const bool dictionary = token.Kind == TTokenKind::DictClose;
-          if (depth == 0 || marks[depth - 1].dictionary != dictionary || marks[depth - 1].hasKey) {
-            return false;
-          }
-          --depth;
+        case TTokenKind::DictClose:
+          if (!nesting.Close(token.Kind == TTokenKind::DictClose)) return false;
           part.kind = TPartKind::Close;
           break;
-        }
         case TTokenKind::Value:
           part.type = token.Type;
           part.integer = token.Integer;
           part.generation = 0;
           part.text = token.Text.data();
           part.length = token.Text.size();
-          if (awaitsKey()) {
+          if (nesting.AwaitsKey()) {
             if (!token.IsValue(TDirectType::Name)) return false;
-            marks[depth - 1].hasKey = true;
+            nesting.TakeKey();
             part.kind = TPartKind::Key;
             continue;
           }
@@ -448,12 +478,11 @@ class THeldValue {
         default:
           return false;  // a keyword, an error or the end: ReadValue's to decide
       }
-      if (depth == 0) {
+      if (nesting.ValueEnds()) {
         parts_used_ = count;
         used_ = at;
         return true;
       }
-      if (marks[depth - 1].dictionary) marks[depth - 1].hasKey = false;
     }
   }
 
@@ -595,16 +624,8 @@ bool ReadValue(TStream& stream, TSink& sink, size_t limit) {
     return true;
   }
   TLexer lexer(stream);
-  // What each container still open is, and whether a dictionary's key waits for its value.
-  struct TMark {
-    bool dictionary;
-    bool hasKey;
-  };
-  std::array<TMark, kDirectValueDepth> marks;
-  size_t depth = 0;
+  TNesting<kDirectValueDepth> nesting;
   size_t count = 0;
-  // A dictionary's key is a name and is never the start of a reference.
-  auto awaitsKey = [&] { return depth > 0 && marks[depth - 1].dictionary && !marks[depth - 1].hasKey; };
   for (;;) {
     const TToken token = lexer.Next();
     if (++count > limit) return false;
@@ -615,24 +636,18 @@ bool ReadValue(TStream& stream, TSink& sink, size_t limit) {
         return false;
       case TTokenKind::ArrayOpen:
       case TTokenKind::DictOpen:
-        if (depth == kDirectValueDepth || awaitsKey()) return false;
-        marks[depth++] = {token.Kind == TTokenKind::DictOpen, false};
+        if (!nesting.Open(token.Kind == TTokenKind::DictOpen)) return false;
         sink.Open(token.Kind == TTokenKind::DictOpen);
         continue;
       case TTokenKind::ArrayClose:
-      case TTokenKind::DictClose: {
-        const bool dictionary = token.Kind == TTokenKind::DictClose;
-        if (depth == 0 || marks[depth - 1].dictionary != dictionary || marks[depth - 1].hasKey) {
-          return false;
-        }
-        --depth;
+      case TTokenKind::DictClose:
+        if (!nesting.Close(token.Kind == TTokenKind::DictClose)) return false;
         sink.Close();
         break;
-      }
       case TTokenKind::Value: {
-        if (awaitsKey()) {
+        if (nesting.AwaitsKey()) {
           if (!token.IsValue(TDirectType::Name)) return false;
-          marks[depth - 1].hasKey = true;
+          nesting.TakeKey();
           sink.Key(token.Text);
           continue;
         }
@@ -645,8 +660,7 @@ bool ReadValue(TStream& stream, TSink& sink, size_t limit) {
         break;
       }
     }
-    if (depth == 0) return true;
-    if (marks[depth - 1].dictionary) marks[depth - 1].hasKey = false;
+    if (nesting.ValueEnds()) return true;
   }
 }
 
