@@ -47,20 +47,11 @@ void ReadToken(TStream& stream, std::string& token) {
   // Most tokens, the blanks before them and the byte that ends them stand in the bytes the
   // stream holds: such a token is cut out of them at once. Anything else (a token that runs
   // to the end of the held bytes, the stream's end or a limit) is read byte by byte below.
-  const std::string_view held = stream.Buffered();
-  size_t start = 0;
-  while (start < held.size() && IsBlank(static_cast<uint8_t>(held[start]))) ++start;
-  if (start < held.size()) {
-    const auto first = static_cast<uint8_t>(held[start]);
-    size_t end = start + 1;
-    if (!IsDelimiter(first) || first == '/') {
-      while (end < held.size() && !IsDelimiter(static_cast<uint8_t>(held[end]))) ++end;
-    }
-    if (end < held.size() && end - start <= kMaxTokenLength) {
-      token.assign(held.data() + start, end - start);
-      stream.Skip(end);
-      return;
-    }
+  THeldTokens held(stream);
+  if (std::string_view cut; held.Next(cut)) {
+    token.assign(cut);
+    stream.Skip(held.Used());
+    return;
   }
   token.clear();
   int b = stream.ReadByte();
