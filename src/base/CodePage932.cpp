@@ -1,6 +1,7 @@
 #include "base/CodePage932.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/CodePage932Tables.h"
 
@@ -49,6 +50,37 @@ bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
   }
   i += static_cast<size_t>(length);
   return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// True when the table keeps every ASCII byte but NUL as it is (as the table stands): runs of
+// such bytes are then taken eight at a time.
+const bool kAsciiKept = [] {
+  for (unsigned b = 1; b < 0x80; ++b) {
+    if (cp932::kUnicodeToCp932[b] != b) return false;
+  }
+  return true;
+}();
+
+// The end of the run of ASCII bytes from `i` that the table keeps as they are.
+size_t KeptAsciiRunEnd(std::string_view s, size_t i) {
+  if (kAsciiKept) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    while (i + 8 <= s.size()) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      // A byte of 0x80 or more, or a NUL (the subtraction sets its high bit), ends the fast
+      // steps; the byte steps below find exactly where.
+      if (((word - kOnes) | word) & kHighs) break;
+      i += 8;
+    }
+  }
+  while (i < s.size()) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b == 0 || b >= 0x80 || cp932::kUnicodeToCp932[b] != b) break;
+    ++i;
+  }
+  return i;
 }
 
 }  // namespace
@@ -110,12 +142,7 @@ std::string Utf8ToCp932(std::string_view utf8) {
   while (i < utf8.size()) {
     // A run of ASCII characters that the table keeps as they are (paths, mostly) is copied at
     // once.
-    size_t run = i;
-    while (run < utf8.size()) {
-      const auto b = static_cast<uint8_t>(utf8[run]);
-      if (b == 0 || b >= 0x80 || cp932::kUnicodeToCp932[b] != b) break;
-      ++run;
-    }
+    const size_t run = KeptAsciiRunEnd(utf8, i);
     if (run > i) {
       out.append(utf8.data() + i, run - i);
       i = run;
