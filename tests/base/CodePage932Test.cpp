@@ -35,6 +35,27 @@ TEST(CodePage932, Utf8BoundaryConversions) {
   EXPECT_EQ(Cp932ToUtf8("\x82"), "\xEF\xBF\xBD");  // a lead byte at the end
 }
 
+// ASCII runs are taken several bytes at a time: a byte that is not plain ASCII stops the run
+// wherever it stands in it, at the start, inside or at the end of a block.
+TEST(CodePage932, AsciiRunsStopAtEveryOtherByteWhereverItStands) {
+  const std::string ascii = "/home/user/docs/a-long-folder-name/";  // 35 bytes
+  const struct {
+    std::string utf8;
+    std::string cp932;
+  } inserts[] = {
+      {"\xE3\x81\x82", "\x82\xA0"},  // hiragana A
+      {std::string(1, '\0'), std::string(1, '\0')},
+      {"\x80", "?"},  // a stray continuation byte
+  };
+  for (const auto& insert : inserts) {
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+      const std::string utf8 = ascii.substr(0, at) + insert.utf8 + ascii.substr(at);
+      const std::string want = ascii.substr(0, at) + insert.cp932 + ascii.substr(at);
+      EXPECT_EQ(Utf8ToCp932(utf8), want) << "at " << at;
+    }
+  }
+}
+
 // Every mapped code decodes and encodes back to itself, except the duplicates that the
 // generator lists as not unique, which come back as their preferred code.
 TEST(CodePage932, RoundTripOfEveryMappedCode) {
