@@ -61,17 +61,15 @@ const bool kAsciiKept = [] {
   return true;
 }();
 
-// The end of the run of ASCII bytes from `i` that the table keeps as they are.
+// The end of the run of ASCII bytes from `i` that the table keeps as they are. A NUL may stand
+// in the run: it comes out as the NUL it is either way.
 size_t KeptAsciiRunEnd(std::string_view s, size_t i) {
   if (kAsciiKept) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kHighs = 0x8080808080808080u;
     while (i + 8 <= s.size()) {
       uint64_t word;
       std::memcpy(&word, s.data() + i, 8);
-      // A byte of 0x80 or more, or a NUL (the subtraction sets its high bit), ends the fast
-      // steps; the byte steps below find exactly where.
-      if (((word - kOnes) | word) & kHighs) break;
+      if (word & kHighs) break;  // the byte steps below find where
       i += 8;
     }
   }

@@ -44,7 +44,7 @@ TEST(CodePage932, AsciiRunsStopAtEveryOtherByteWhereverItStands) {
     std::string cp932;
   } inserts[] = {
       {"\xE3\x81\x82", "\x82\xA0"},  // hiragana A
-      {std::string(1, '\0'), std::string(1, '\0')},
+      {std::string(1, '\0'), std::string(1, '\0')},  // kept as it is
       {"\x80", "?"},  // a stray continuation byte
   };
   for (const auto& insert : inserts) {
