@@ -458,6 +458,16 @@ class TPDFAnalyst : public TPersistent {
   std::optional<int64_t> ObjectEndByPasses(int64_t offset);
   static constexpr int kLinearEndQueries = 16;
   int FLinearEndQueries = 0;
+  // The last few ends found by passes, for the table of version FKnownEndsVersion: a reading
+  // opens some objects more than once (a page-tree root for its count and for its kids, the
+  // first page for its kids and for its box), and each pass looks at the whole table.
+  struct TKnownEnd {
+    int64_t offset = -1;
+    int64_t end = 0;
+  };
+  std::array<TKnownEnd, 4> FKnownEnds{};
+  size_t FNextKnownEnd = 0;
+  uint64_t FKnownEndsVersion = 0;
   // Where each place of FObjectStarts stands: not looked at yet, an object header, or not.
   static constexpr uint8_t kStartUnknown = 0, kStartHeader = 1, kStartNoHeader = 2;
   std::vector<uint8_t> FStartKinds;

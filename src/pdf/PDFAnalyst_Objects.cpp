@@ -137,7 +137,18 @@ int64_t TPDFAnalyst::ObjectEnd(int64_t offset) {
   // less than sorting every offset. Only a reading of many objects builds the sorted index.
   if (!FObjectStartsReady && FLinearEndQueries < kLinearEndQueries) {
     ++FLinearEndQueries;
-    if (const std::optional<int64_t> end = ObjectEndByPasses(offset)) return *end;
+    if (FKnownEndsVersion != FTable.Version()) {
+      FKnownEnds.fill(TKnownEnd{});
+      FKnownEndsVersion = FTable.Version();
+    }
+    for (const TKnownEnd& known : FKnownEnds) {
+      if (known.offset == offset) return known.end;
+    }
+    if (const std::optional<int64_t> end = ObjectEndByPasses(offset)) {
+      FKnownEnds[FNextKnownEnd] = TKnownEnd{offset, *end};
+      FNextKnownEnd = (FNextKnownEnd + 1) % FKnownEnds.size();
+      return *end;
+    }
   }
   if (!FObjectStartsReady) {
     FObjectStarts.clear();
@@ -191,13 +202,7 @@ std::optional<int64_t> TPDFAnalyst::ObjectEndByPasses(int64_t offset) {
   const int64_t size = FStream->Size();
   int64_t from = offset;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    int64_t nearest = INT64_MAX;
-    for (size_t n = 0; n < FTable.Size(); ++n) {
-      const int64_t start = FTable.Where(n);
-      if (start > from && start < nearest && FTable.Kind(n) == TObjectTable::TKind::InFile) {
-        nearest = start;
-      }
-    }
+    const int64_t nearest = FTable.NearestInFileAfter(from);
     if (nearest == INT64_MAX) return size;
     if (IsObjectHeaderAt(nearest)) return std::min(nearest, size);
     from = nearest;

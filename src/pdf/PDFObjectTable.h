@@ -28,24 +28,30 @@ class TObjectTable {
   enum class TKind : uint8_t { Unlisted, Free, InFile, InStream };
 
   size_t Size() const { return where_.size(); }
+  // Changes whenever an entry or the size changes, and never takes a value it had before: what
+  // a reader worked out from the table holds while the version is the same.
+  uint64_t Version() const { return version_; }
   const std::vector<int64_t>& Offsets() const { return where_; }
 
   // Forgets every entry and gives the memory back.
   void Release() {
+    ++version_;
     std::vector<int64_t>().swap(where_);
-    std::vector<bool>().swap(free_);
+    std::vector<uint8_t>().swap(free_);
     std::vector<int32_t>().swap(streams_);
   }
   // Makes the table `count` unlisted entries.
   void Reset(size_t count) {
+    ++version_;
     ReserveLarge(where_, count);
     where_.assign(count, -1);
-    free_.assign(count, false);
+    free_.assign(count, 0);
     streams_.clear();
   }
   // Makes the table the entries of `offsets`: each object in the file at its offset, or
   // unlisted where the offset is -1 (as a repair scan gives them, all at once).
   void AssignInFile(const std::vector<int64_t>& offsets) {
+    ++version_;
     ReserveLarge(where_, offsets.size());
     where_.assign(offsets.begin(), offsets.end());
     free_.assign(offsets.size(), false);
@@ -54,6 +60,7 @@ class TObjectTable {
   // The same, taking the memory of `offsets` instead of copying it: a repair scan's table is
   // as large as a file's tables get.
   void AssignInFile(std::vector<int64_t>&& offsets) {
+    ++version_;
     where_ = std::move(offsets);
     free_.assign(where_.size(), false);
     streams_.clear();
@@ -61,6 +68,7 @@ class TObjectTable {
   // Grows the table to at least `count` entries; the new ones are unlisted.
   void Grow(size_t count) {
     if (count <= where_.size()) return;
+    ++version_;
     ReserveLarge(where_, count);
     where_.resize(count, -1);
     free_.resize(count, false);
@@ -95,6 +103,7 @@ class TObjectTable {
   // section at once: the columns are reached directly, not through a call per entry.
   template <class TEntryAt>
   void FillUnlisted(size_t first, size_t end, TEntryAt&& entryAt) {
+    ++version_;
     int64_t* const where = where_.data();
     size_t k = first;
     // Until the column of object streams reaches the run's end, each entry is set as SetEntry
@@ -108,9 +117,34 @@ class TObjectTable {
       const TEntry entry = entryAt(k);
       where[k] = entry.where;
       // An unlisted entry is never marked free (Set), so only a free one needs the mark.
-      if (entry.free && entry.where != -1) [[unlikely]] free_[k] = true;
+      if (entry.free && entry.where != -1) [[unlikely]] free_[k] = 1;
       streams[k] = entry.stream;
     }
+  }
+
+  // The smallest byte offset after `from` at which the table lists an object in the file,
+  // INT64_MAX when there is none: what ends the object that begins at `from` (an offset, so
+  // never negative). One pass over the column of places; only a place that could be the answer is
+  // looked at further.
+  int64_t NearestInFileAfter(int64_t from) const {
+    // Distances past `from` + 1 as unsigned numbers: from < start < nearest is then a single
+    // comparison, and places at or before `from`, negative ones included, are larger than any
+    // bound. Two places a step, since a table has hundreds of entries and a few candidates.
+    const uint64_t base = static_cast<uint64_t>(from) + 1;
+    uint64_t bound = static_cast<uint64_t>(INT64_MAX) - base;
+    const int64_t* const where = where_.data();
+    const size_t size = where_.size();
+    const auto take = [&](size_t k) {
+      const uint64_t past = static_cast<uint64_t>(where[k]) - base;
+      if (past < bound && !free_[k] && StreamOf(k) < 0) [[unlikely]] bound = past;
+    };
+    size_t k = 0;
+    for (; k + 1 < size; k += 2) {
+      take(k);
+      take(k + 1);
+    }
+    if (k < size) take(k);
+    return static_cast<int64_t>(base + bound);
   }
 
   // `field` is what the section's entry holds; kept for Offsets().
@@ -121,6 +155,7 @@ class TObjectTable {
 
  private:
   void Set(size_t k, int64_t where, bool free, int32_t stream) {
+    ++version_;
     where_[k] = where;
     // A free field of -1 would read as unlisted: such an entry is not marked free either.
     free_[k] = free && where != -1;
@@ -135,8 +170,11 @@ class TObjectTable {
   }
 
   std::vector<int64_t> where_;
-  std::vector<bool> free_;
+  // One byte an entry rather than a bit: every entry of a classic table is set here, and a
+  // byte is set in one store.
+  std::vector<uint8_t> free_;
   std::vector<int32_t> streams_;
+  uint64_t version_ = 0;
 };
 
 }  // namespace folioscope
