@@ -50,6 +50,14 @@ int64_t TenDigits(const char* text) {
   return static_cast<int64_t>(word) * 100 + ninth * 10 + tenth;
 }
 
+// The width of the entry at `entry`, of which 20 bytes are held: 20 when its line end is
+// two bytes (CR or space, then LF or CR), 19 when it is one.
+size_t EntryWidth(const char* entry) {
+  const char end = entry[18];
+  const char second = entry[19];
+  return (end == '\r' || end == ' ') && (second == '\n' || second == '\r') ? 20 : 19;
+}
+
 }  // namespace
 
 void TPDFAnalyst::ReadXrefSection(int64_t offset) {
@@ -140,12 +148,17 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     if (have < n) throw EReadError();
   };
   for (int32_t i = 0; i < count; ++i) {
-    need(19);
     size_t width = 19;
-    if (block[at + 18] == '\r' || block[at + 18] == ' ') {
-      need(20);
-      const char second = block[at + 19];
-      if (second == '\n' || second == '\r') width = 20;
+    if (have - at >= 20) [[likely]] {
+      width = EntryWidth(block + at);
+    } else {
+      // The last bytes of the data: a line end that may be two bytes needs its second byte
+      // there, or the read fails as an exact read of it would.
+      need(19);
+      if (block[at + 18] == '\r' || block[at + 18] == ' ') {
+        need(20);
+        width = EntryWidth(block + at);
+      }
     }
     const char* entry = block + at;
     at += width;
