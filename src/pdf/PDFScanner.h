@@ -83,6 +83,19 @@ class THeldTokens {
   size_t used_ = 0;
 };
 
+// Passes over the tokens from the stream's position on that the stream holds and `passes`
+// takes, and leaves the stream at the first token it does not take, or where the held bytes
+// cannot tell the next token: for scans that do nothing with most tokens, which then read
+// only the ones that matter with ReadToken, as they would have read every token.
+template <class TPasses>
+void PassHeldTokens(TStream& stream, TPasses&& passes) {
+  THeldTokens held(stream);
+  std::string_view token;
+  size_t used = 0;
+  while (held.Next(token) && passes(token)) used = held.Used();
+  if (used != 0) stream.Skip(used);
+}
+
 // Makes the stream hold the bytes at its position when it holds none (an object just opened
 // elsewhere in the file has nothing in the window yet), so that THeldTokens can look at them.
 // Consumes nothing; raises only what a read there raises.
