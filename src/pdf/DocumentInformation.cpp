@@ -50,6 +50,11 @@ template <typename OnText, typename OnDate, typename OnTrapped>
 void ScanInfoDictionary(TStream& stream, OnText&& onText, OnDate&& onDate, OnTrapped&& onTrapped) {
   std::string token;
   for (;;) {
+    // Names, strings, comments and "endobj" matter; the rest is passed over where it is held.
+    PassHeldTokens(stream, [](std::string_view text) {
+      const char first = text[0];
+      return first != '/' && first != '(' && first != '%' && text != "endobj";
+    });
     ReadToken(stream, token);
     if (token == "endobj") return;
     if (token == "/CreationDate") {

@@ -403,9 +403,9 @@ class TPDFAnalyst : public TPersistent {
   int64_t ReadTrailer();
 
   // The object scan from the stream's position up to "endobj": skips comments, literal
-  // strings and stream data (by the latest /Length); every other token goes to `onKey`, which
+  // strings and stream data (by the latest /Length); every other name goes to `onName`, which
   // returns true to end the scan. The stream is left after the last token read.
-  void ScanObject(TStream& stream, const std::function<bool(const std::string& token)>& onKey);
+  void ScanObject(TStream& stream, const std::function<bool(const std::string& name)>& onName);
   // The groups-of-three loop over an array's tokens after its "[": appends the first token of
   // each group when it is a valid object number; true once a whole group was read.
   bool ReadReferenceGroups(TStream& stream, TStringList& list);

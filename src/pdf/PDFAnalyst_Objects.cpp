@@ -484,10 +484,24 @@ void TPDFAnalyst::ReadReferenceArray(TStream& stream, TStringList& list) {
 }
 
 void TPDFAnalyst::ScanObject(TStream& stream,
-                             const std::function<bool(const std::string& token)>& onKey) {
+                             const std::function<bool(const std::string& name)>& onName) {
   int32_t length = 0;
   std::string token;
+  // The tokens this scan does nothing with are passed over where the stream holds them.
+  const auto passes = [](std::string_view text) {
+    const char first = text[0];
+    return first != '%' && first != '(' && first != '/' && text != "stream"sv &&
+           text != "endobj"sv;
+  };
+  const auto passesWithNames = [&passes](std::string_view text) {
+    return text[0] == '/' ? text != "/Length"sv : passes(text);
+  };
   for (;;) {
+    if (onName) {
+      PassHeldTokens(stream, passes);
+    } else {
+      PassHeldTokens(stream, passesWithNames);
+    }
     ReadToken(stream, token);
     if (token == "%"sv) {
       SkipLine(stream);
@@ -502,7 +516,7 @@ void TPDFAnalyst::ScanObject(TStream& stream,
       if (length > 0) stream.Seek(length);
     } else if (token == "endobj"sv) {
       return;
-    } else if (onKey && onKey(token)) {
+    } else if (token[0] == '/' && onName && onName(token)) {
       return;
     }
   }

@@ -206,6 +206,9 @@ void TPDFAnalyst::ReadPageCount() {
   // A smaller loop than the object scan: strings and stream data are not skipped here.
   std::string token;
   for (;;) {
+    PassHeldTokens(stream, [](std::string_view text) {
+      return text != "%"sv && text != "/Count"sv && text != "endobj"sv;
+    });
     ReadToken(stream, token);
     if (token == "%"sv) {
       SkipLine(stream);

@@ -191,6 +191,9 @@ int64_t TPDFAnalyst::ReadTrailer() {
   int64_t prev = -1;
   std::string token;
   for (;;) {
+    // Only names and "startxref" matter; the rest is passed over where the stream holds it.
+    PassHeldTokens(stream,
+                   [](std::string_view text) { return text[0] != '/' && text != "startxref"sv; });
     ReadToken(stream, token);
     if (token == "startxref"sv) return prev;
     if (token == "/Root"sv) {
