@@ -212,6 +212,27 @@ void TFolioscope::ReadDateValue(TStream& stream, std::string& date) {
   // No search for "(": the bytes "(", "D" and ":" of D:... are dropped like any other.
   date.clear();
   for (;;) {
+    // The bytes the stream holds are looked at in one loop, each run of date bytes appended
+    // at once; a byte read comes only after them.
+    const std::string_view held = stream.Buffered();
+    size_t i = 0;
+    while (i < held.size()) {
+      const auto b = static_cast<uint8_t>(held[i]);
+      if (b == ')') {
+        stream.Skip(i + 1);
+        return;
+      }
+      if (!IsDateChar(b)) {
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < held.size() && IsDateChar(static_cast<uint8_t>(held[end]))) ++end;
+      const size_t room = kMaxStringBytes - std::min(date.size(), kMaxStringBytes);
+      date.append(held.substr(i, std::min(end - i, room)));
+      i = end;
+    }
+    stream.Skip(held.size());
     const uint8_t b = stream.ReadByteExact();
     if (b == ')') return;
     if (IsDateChar(b) && date.size() < kMaxStringBytes) date += static_cast<char>(b);
