@@ -94,7 +94,7 @@ TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear() {
   FStream.reset();
-  FTable.Release();
+  FTable.Forget();
   FVersion.clear();
   FCatalogVersion.clear();
   FCatalogVersionIsNewer = false;

@@ -40,6 +40,16 @@ class TObjectTable {
     std::vector<uint8_t>().swap(free_);
     std::vector<int32_t>().swap(streams_);
   }
+  // Forgets every entry. The memory of a small table is kept for the next file a batch run
+  // reads (most tables are a few hundred entries); a large one is given back.
+  void Forget() {
+    constexpr size_t kKeptEntries = size_t{1} << 16;
+    if (where_.capacity() > kKeptEntries || streams_.capacity() > kKeptEntries) return Release();
+    ++version_;
+    where_.clear();
+    free_.clear();
+    streams_.clear();
+  }
   // Makes the table `count` unlisted entries.
   void Reset(size_t count) {
     ++version_;
