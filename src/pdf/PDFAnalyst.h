@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -403,9 +404,11 @@ class TPDFAnalyst : public TPersistent {
   int64_t ReadTrailer();
 
   // The object scan from the stream's position up to "endobj": skips comments, literal
-  // strings and stream data (by the latest /Length); every other name goes to `onName`, which
-  // returns true to end the scan. The stream is left after the last token read.
-  void ScanObject(TStream& stream, const std::function<bool(const std::string& name)>& onName);
+  // strings and stream data (by the latest /Length); every name of `names` goes to `onName`
+  // (may be empty when there are none), which returns true to end the scan. The stream is
+  // left after the last token read.
+  void ScanObject(TStream& stream, std::initializer_list<std::string_view> names,
+                  const std::function<bool(const std::string& name)>& onName);
   // The groups-of-three loop over an array's tokens after its "[": appends the first token of
   // each group when it is a valid object number; true once a whole group was read.
   bool ReadReferenceGroups(TStream& stream, TStringList& list);

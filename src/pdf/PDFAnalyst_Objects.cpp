@@ -311,7 +311,7 @@ int64_t TPDFAnalyst::ObjectSize(int32_t n) {
   CheckIndex(n);
   TObjectReader reader = OpenObject(n);
   if (!reader) return 0;
-  ScanObject(reader.Stream(), nullptr);
+  ScanObject(reader.Stream(), {}, nullptr);
   return reader.Stream().Position() - reader.Offset();
 }
 
@@ -322,7 +322,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
   TObjectReader reader = OpenObject(n);
   if (!reader) throw Exception(MessageText(TMessage::NoObject));
   TStream& stream = reader.Stream();
-  ScanObject(stream, nullptr);
+  ScanObject(stream, {}, nullptr);
   const int64_t size = stream.Position() - reader.Offset();
   if (size <= 0) throw Exception(MessageText(TMessage::NoObject));
   // The bytes are taken as the stream has them, past the object's end too.
@@ -483,25 +483,27 @@ void TPDFAnalyst::ReadReferenceArray(TStream& stream, TStringList& list) {
   }
 }
 
-void TPDFAnalyst::ScanObject(TStream& stream,
+void TPDFAnalyst::ScanObject(TStream& stream, std::initializer_list<std::string_view> names,
                              const std::function<bool(const std::string& name)>& onName) {
   int32_t length = 0;
   std::string token;
-  // The tokens this scan does nothing with are passed over where the stream holds them.
-  const auto passes = [](std::string_view text) {
-    const char first = text[0];
-    return first != '%' && first != '(' && first != '/' && text != "stream"sv &&
-           text != "endobj"sv;
+  const auto wanted = [&names](std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
   };
-  const auto passesWithNames = [&passes](std::string_view text) {
-    return text[0] == '/' ? text != "/Length"sv : passes(text);
+  // The tokens this scan does nothing with are passed over where the stream holds them.
+  const auto passes = [&wanted](std::string_view text) {
+    switch (text[0]) {
+      case '%':
+      case '(':
+        return false;
+      case '/':
+        return text != "/Length"sv && !wanted(text);
+      default:
+        return text != "stream"sv && text != "endobj"sv;
+    }
   };
   for (;;) {
-    if (onName) {
-      PassHeldTokens(stream, passes);
-    } else {
-      PassHeldTokens(stream, passesWithNames);
-    }
+    PassHeldTokens(stream, passes);
     ReadToken(stream, token);
     if (token == "%"sv) {
       SkipLine(stream);
@@ -516,7 +518,7 @@ void TPDFAnalyst::ScanObject(TStream& stream,
       if (length > 0) stream.Seek(length);
     } else if (token == "endobj"sv) {
       return;
-    } else if (token[0] == '/' && onName && onName(token)) {
+    } else if (token[0] == '/' && wanted(token) && onName(token)) {
       return;
     }
   }

@@ -124,7 +124,7 @@ void TPDFAnalyst::ReadCatalog() {
   TStream& stream = reader.Stream();
   // Every occurrence of a key overwrites the earlier one; only a reference's object number is
   // taken, its generation and "R" are passed over by the scan.
-  ScanObject(stream, [&](const std::string& token) {
+  const auto onName = [&](const std::string& token) {
     if (token == "/StructTreeRoot"sv) {
       FTagged = true;
     } else if (token == "/Outlines"sv) {
@@ -137,7 +137,8 @@ void TPDFAnalyst::ReadCatalog() {
       ReadCatalogVersion(stream);
     }
     return false;
-  });
+  };
+  ScanObject(stream, {"/StructTreeRoot", "/Outlines", "/Pages", "/Metadata", "/Version"}, onName);
 }
 
 namespace {
@@ -180,7 +181,7 @@ TObjectReader TPDFAnalyst::OpenCatalogOutlines() {
   if (!reader) return reader;
   // The catalog is scanned again as it was read, so the same /Outlines decides.
   std::optional<std::pair<int64_t, int64_t>> root;
-  ScanObject(reader.Stream(), [&](const std::string& token) {
+  ScanObject(reader.Stream(), {"/Outlines"}, [&](const std::string& token) {
     if (token == "/Outlines"sv) root = DirectDictionaryAt(reader.Stream());
     return false;
   });
@@ -456,7 +457,7 @@ bool TPDFAnalyst::ScanPageTreeNode(int32_t n, std::vector<TKidRun>& runs) {
   bool leaf = false;
   if (ScanHeldPageTreeNode(stream, runs, leaf)) return leaf;
   std::unordered_set<int32_t> namedArrays;
-  ScanObject(stream, [&](const std::string& token) {
+  ScanObject(stream, {"/Kids", "/Page"}, [&](const std::string& token) {
     if (token == "/Kids"sv) {
       // As ReadReferenceArray reads it, the position kept for the scan: an array written in
       // the node, or a reference to an array object (or to a single kid).
@@ -509,7 +510,7 @@ std::string TPDFAnalyst::FindMediaBox(int32_t n) {
     int32_t parent = -1;
     bool found = false;
     text.clear();
-    ScanObject(*stream, [&](const std::string& token) {
+    ScanObject(*stream, {"/Parent", "/MediaBox"}, [&](const std::string& token) {
       if (token == "/Parent"sv) {
         parent = NextTokenAsID(*stream);
       } else if (token == "/MediaBox"sv) {
