@@ -191,9 +191,13 @@ int64_t TPDFAnalyst::ReadTrailer() {
   int64_t prev = -1;
   std::string token;
   for (;;) {
-    // Only names and "startxref" matter; the rest is passed over where the stream holds it.
-    PassHeldTokens(stream,
-                   [](std::string_view text) { return text[0] != '/' && text != "startxref"sv; });
+    // Only the keys below and "startxref" matter; the rest is passed over where the stream
+    // holds it.
+    PassHeldTokens(stream, [](std::string_view text) {
+      if (text[0] != '/') return text != "startxref"sv;
+      return text != "/Root"sv && text != "/Prev"sv && text != "/Info"sv &&
+             text != "/Encrypt"sv && text != "/XRefStm"sv;
+    });
     ReadToken(stream, token);
     if (token == "startxref"sv) return prev;
     if (token == "/Root"sv) {
