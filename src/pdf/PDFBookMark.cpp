@@ -285,13 +285,24 @@ void WalkBookmarkPages(TPDFAnalyst* analyst, const TTitleReader& readTitle,
 }
 
 std::string QuoteCSVField(std::string_view text) {
+  // The bytes between two quotes are appended as one run: every line of a batch run has a few
+  // such fields, paths and texts of tens of bytes.
   std::string field;
   field.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\0' || c == '\r' || c == '\n') break;
-    field += c;
-    if (c == '"') field += '"';
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\0' || c == '\r' || c == '\n') {
+      field.append(text.substr(start, i - start));
+      return field;
+    }
+    if (c == '"') {
+      field.append(text.substr(start, i + 1 - start));
+      field += '"';
+      start = i + 1;
+    }
   }
+  field.append(text.substr(start));
   return field;
 }
 
