@@ -510,14 +510,17 @@ std::string TPDFAnalyst::FindMediaBox(int32_t n) {
     int32_t parent = -1;
     bool found = false;
     text.clear();
-    ScanObject(*stream, {"/Parent", "/MediaBox"}, [&](const std::string& token) {
+    const auto onName = [&](const std::string& token) {
       if (token == "/Parent"sv) {
         parent = NextTokenAsID(*stream);
       } else if (token == "/MediaBox"sv) {
         found = ReadMediaBoxText(*stream, text);
       }
       return found;
-    });
+    };
+    // Handed over by reference: a std::function holds that without allocating, whatever the
+    // lambda captures (every file's first page comes here).
+    ScanObject(*stream, {"/Parent", "/MediaBox"}, std::ref(onName));
     if (found) return text;
     node = parent;
   }
