@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/ByteClass.h"
 #include "base/Cancel.h"
 #include "base/Errors.h"
 #include "base/Messages.h"
@@ -39,6 +41,36 @@ constexpr uint64_t kMaxFlateRatio = 1032;
 // data is whole comes near it (its data inflates to kMaxObjectStreamSize at most).
 constexpr int64_t kMaxCutObjectStreamData = int64_t{2} * kMaxObjectStreamSize;
 
+}  // namespace
+
+bool ReadPlainStreamHead(std::string_view head, size_t count, std::vector<int64_t>& numbers) {
+  numbers.clear();
+  if (head.empty() || !IsPdfWhiteSpace(static_cast<uint8_t>(head.back()))) return false;
+  numbers.reserve(count);
+  size_t i = 0;
+  while (i < head.size()) {
+    const auto b = static_cast<uint8_t>(head[i]);
+    if (IsPdfWhiteSpace(b)) {
+      ++i;
+      continue;
+    }
+    if (!IsDigit(b)) return false;
+    // At most 18 digits: no overflow, and the same integer ReadDirectValue makes of them.
+    const size_t start = i;
+    int64_t value = 0;
+    for (; i < head.size() && IsDigit(static_cast<uint8_t>(head[i])); ++i) {
+      if (i - start == 18) return false;
+      value = value * 10 + (head[i] - '0');
+    }
+    // The number ends at white space (the last byte is white space): its value is taken when
+    // asked for, but every byte of the head is looked at, as the reader may look past it.
+    if (numbers.size() < count) numbers.push_back(value);
+  }
+  return numbers.size() == count;
+}
+
+namespace {
+
 // The object numbers and offsets at the head of a decoded object stream: /N pairs of integers
 // before /First. Raises TMessage::BadStream when they are not there. Data cut short by the
 // file's end (`cut`) holds the objects whose bytes it holds whole: those that end where the
@@ -49,18 +81,30 @@ void ReadObjectStreamHead(TDecodedObjectStream& decoded, int64_t count, int64_t 
   if (first > size) FailStream();
   // Each pair takes four bytes at least: a count beyond that is not believed.
   if (count > first / 4 + 1) FailStream();
-  TMemoryStream head(std::string_view(decoded.data.data(), static_cast<size_t>(first)));
+  const std::string_view headBytes(decoded.data.data(), static_cast<size_t>(first));
   decoded.places.reserve(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) {
-    TDirectValue number;
-    TDirectValue offset;
-    if (!ReadDirectValue(head, number, 1) || !ReadDirectValue(head, offset, 1) ||
-        !number.Is(TDirectType::Integer) || !offset.Is(TDirectType::Integer) ||
-        number.Integer < 0 || number.Integer > INT32_MAX || offset.Integer < 0 ||
-        (!cut && offset.Integer > size - first) || offset.Integer > INT64_MAX - first) {
+  // Checks one pair and keeps it.
+  const auto place = [&](int64_t number, int64_t offset) {
+    if (number < 0 || number > INT32_MAX || offset < 0 || (!cut && offset > size - first) ||
+        offset > INT64_MAX - first) {
       FailStream();
     }
-    decoded.places.emplace_back(static_cast<int32_t>(number.Integer), first + offset.Integer);
+    decoded.places.emplace_back(static_cast<int32_t>(number), first + offset);
+  };
+  if (std::vector<int64_t> numbers;
+      ReadPlainStreamHead(headBytes, static_cast<size_t>(count) * 2, numbers)) {
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2) place(numbers[i], numbers[i + 1]);
+  } else {
+    TMemoryStream head(headBytes);
+    for (int64_t i = 0; i < count; ++i) {
+      TDirectValue number;
+      TDirectValue offset;
+      if (!ReadDirectValue(head, number, 1) || !ReadDirectValue(head, offset, 1) ||
+          !number.Is(TDirectType::Integer) || !offset.Is(TDirectType::Integer)) {
+        FailStream();
+      }
+      place(number.Integer, offset.Integer);
+    }
   }
   decoded.starts.reserve(decoded.places.size());
   for (const auto& place : decoded.places) decoded.starts.push_back(place.second);

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -32,6 +33,14 @@ struct TDecodedObjectStream {
   // The offsets of `places`, sorted: where each object's bytes end.
   std::vector<int64_t> starts;
 };
+
+// The first `count` numbers of an object stream's head (its pairs of object number and
+// offset), when the head is written as writers write it: digits and white space alone, the
+// head's last byte white space, no number longer than 18 digits. Such a head gives, number by
+// number, what ReadDirectValue gives (integers, never a reference: there is no "R"), without a
+// value tree for each; false for any other head (numbers unspecified), which is then read
+// value by value.
+bool ReadPlainStreamHead(std::string_view head, size_t count, std::vector<int64_t>& numbers);
 
 struct TPDFAnalyst::TModernState {
   // The entries the classic section being read marked free, in the order read: a hybrid
