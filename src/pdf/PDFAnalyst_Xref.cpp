@@ -52,12 +52,24 @@ int64_t TenDigits(const char* text) {
   return static_cast<int64_t>(word) * 100 + ninth * 10 + tenth;
 }
 
+// The bytes that begin a line end of two bytes (CR, space) and those that end one (LF, CR),
+// as tables: every entry's width is told by one look at each.
+constexpr std::array<uint8_t, 256> kFirstOfTwo = [] {
+  std::array<uint8_t, 256> table{};
+  table['\r'] = table[' '] = 1;
+  return table;
+}();
+constexpr std::array<uint8_t, 256> kSecondOfTwo = [] {
+  std::array<uint8_t, 256> table{};
+  table['\n'] = table['\r'] = 1;
+  return table;
+}();
+
 // The width of the entry at `entry`, of which 20 bytes are held: 20 when its line end is
 // two bytes (CR or space, then LF or CR), 19 when it is one.
 size_t EntryWidth(const char* entry) {
-  const char end = entry[18];
-  const char second = entry[19];
-  return (end == '\r' || end == ' ') && (second == '\n' || second == '\r') ? 20 : 19;
+  return 19 + (kFirstOfTwo[static_cast<uint8_t>(entry[18])] &
+               kSecondOfTwo[static_cast<uint8_t>(entry[19])]);
 }
 
 }  // namespace
