@@ -1,7 +1,6 @@
 // The cross-reference reader: classic sections and their trailers, newest first, following
 // each trailer's /Prev. The newest section decides each entry, free or in use, because an
 // entry is filled only while no newer section has listed it.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -78,29 +77,14 @@ void TPDFAnalyst::ReadXrefSection(int64_t offset) {
   // A loop rather than a call per /Prev, so that no chain can exhaust the stack; a /Prev that
   // leads back to a section already read ends the chain, and what was read so far stands.
   ForgetObjectPlaces();
-  // Most files have one to a few sections: those are looked up in a small array, and only a
-  // longer chain makes a set.
-  std::array<int64_t, 8> first{};
-  size_t firstCount = 0;
   std::unordered_set<int64_t> visited;
-  const auto visit = [&](int64_t at) {
-    if (firstCount < first.size()) {
-      first[firstCount++] = at;
-    } else {
-      visited.insert(at);
-    }
-  };
-  const auto seen = [&](int64_t at) {
-    return std::find(first.begin(), first.begin() + firstCount, at) != first.begin() + firstCount ||
-           visited.count(at) != 0;
-  };
   for (;;) {
-    visit(offset);
+    visited.insert(offset);
     const int64_t prev = ReadOneXrefSection(offset);
     if (prev == -1) return;
     // In a file whose offsets count from a late header, so does /Prev.
     offset = prev < 0 || prev > INT64_MAX - FOrigin ? prev : prev + FOrigin;
-    if (seen(offset)) return;
+    if (visited.count(offset) != 0) return;
   }
 }
 
