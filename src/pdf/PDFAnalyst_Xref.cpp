@@ -188,7 +188,7 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
       FTable.SetFree(k, value);
       if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));
     } else {
-      FTable.SetInFile(k, value < 0 ? value : value + FOrigin);
+      FTable.SetUnlistedInFile(k, value < 0 ? value : value + FOrigin);
     }
   }
   stream.SetPosition(blockStart + static_cast<int64_t>(at));

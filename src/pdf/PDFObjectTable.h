@@ -37,7 +37,7 @@ class TObjectTable {
   void Release() {
     ++version_;
     std::vector<int64_t>().swap(where_);
-    std::vector<uint8_t>().swap(free_);
+    std::vector<bool>().swap(free_);
     std::vector<int32_t>().swap(streams_);
   }
   // Forgets every entry. The memory of a small table is kept for the next file a batch run
@@ -55,7 +55,7 @@ class TObjectTable {
     ++version_;
     ReserveLarge(where_, count);
     where_.assign(count, -1);
-    free_.assign(count, 0);
+    free_.assign(count, false);
     streams_.clear();
   }
   // Makes the table the entries of `offsets`: each object in the file at its offset, or
@@ -127,7 +127,7 @@ class TObjectTable {
       const TEntry entry = entryAt(k);
       where[k] = entry.where;
       // An unlisted entry is never marked free (Set), so only a free one needs the mark.
-      if (entry.free && entry.where != -1) [[unlikely]] free_[k] = 1;
+      if (entry.free && entry.where != -1) [[unlikely]] free_[k] = true;
       streams[k] = entry.stream;
     }
   }
@@ -161,6 +161,13 @@ class TObjectTable {
   void SetFree(size_t k, int64_t field) { Set(k, field, true, -1); }
   // A negative offset lists the object at no place: it then reads as free.
   void SetInFile(size_t k, int64_t offset) { Set(k, offset, false, -1); }
+  // SetInFile for an entry that no section listed yet, whose free mark is clear already (an
+  // unlisted entry is never marked free): a classic section sets most of its entries so.
+  void SetUnlistedInFile(size_t k, int64_t offset) {
+    ++version_;
+    where_[k] = offset;
+    if (k < streams_.size()) streams_[k] = -1;
+  }
   void SetInStream(size_t k, int32_t stream, int64_t index) { Set(k, index, false, stream); }
 
  private:
@@ -180,9 +187,7 @@ class TObjectTable {
   }
 
   std::vector<int64_t> where_;
-  // One byte an entry rather than a bit: every entry of a classic table is set here, and a
-  // byte is set in one store.
-  std::vector<uint8_t> free_;
+  std::vector<bool> free_;
   std::vector<int32_t> streams_;
   uint64_t version_ = 0;
 };
