@@ -40,6 +40,9 @@ constexpr size_t kNameLimit = 16;
 constexpr int kMaxDigits = 12;
 // How far back from "obj" its number and generation are looked for.
 constexpr size_t kHeaderLookBehind = 48;
+// The bytes before "obj" that the common header "N 0 obj" with up to seven digits needs held:
+// "0" between two blanks, the digits read eight bytes at once, and the byte before them.
+constexpr ptrdiff_t kFixedHeaderBytes = 11;
 
 // Regular bytes make up names, numbers and keywords; Start bytes are the regular bytes that
 // can begin a keyword the scan looks for. The main loop stops at Delimiter and Start bytes.
@@ -77,9 +80,15 @@ constexpr std::array<bool, 257> kBlank = [] {
 
 bool IsRegular(int b) { return kRegular[static_cast<size_t>(b + 1)]; }
 bool IsWhiteSpace(int b) { return kBlank[static_cast<size_t>(b + 1)]; }
-bool IsHexOrBlank(int b) {
-  return IsDigit(b) || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || IsWhiteSpace(b);
-}
+// The bytes a hexadecimal string holds: digits, the letters a to f in either case, and blanks.
+constexpr std::array<bool, 256> kHexOrBlank = [] {
+  std::array<bool, 256> hex{};
+  for (size_t b = 0; b < 256; ++b) {
+    hex[b] = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || kBlank[b + 1];
+  }
+  return hex;
+}();
+bool IsHexOrBlank(uint8_t b) { return kHexOrBlank[b]; }
 
 // A forward reader over a stream in large blocks, for the scan's hot loops: bytes are taken
 // from a buffer of its own through a pointer, with no call per byte. Up to kKeep bytes before
@@ -89,7 +98,7 @@ class ByteCursor {
   static constexpr size_t kKeep = 64;
 
   explicit ByteCursor(TStream& stream)
-      : stream_(stream), buffer_(new uint8_t[kCapacity + kBlock + 1]), p_(buffer_.get()), end_(p_) {}
+      : stream_(stream), buffer_(new uint8_t[kCapacity + kBlock + kAfterBlock]), p_(buffer_.get()), end_(p_) {}
 
   // The next byte, or -1 at the end.
   int Next() {
@@ -154,24 +163,24 @@ class ByteCursor {
       if (p_ < end_ || !Ensure(1)) return;
     }
   }
-  // Passes over the bytes up to the next stop (PDFRepairSearch.h) of a kind in `select()` that
+  // Passes over the bytes up to the next stop (PDFRepairSearch.h) of a kind in `select` that
   // `take(at, end, kind)` leaves to the caller, `end` being where the bytes held end. A stop
   // that `take` dealt with, or found to be nothing, it answers false for, and the search goes
-  // on after it, with `select()` asked again: `take` may narrow the selection, or widen it
-  // within `usual`. The stops are marked 64 bytes at a time, of the kinds in `select()` and in
+  // on after it with the selection as `select` then holds: `take` may narrow it, or widen it
+  // within `usual`. The stops are marked 64 bytes at a time, of the kinds in `select` and in
   // `usual`, and kept while the position stays among those bytes and the selection within
   // those kinds.
-  template <typename Select, typename Take>
-  void SkipToStop(uint8_t usual, Select select, Take take) {
+  template <typename Take>
+  void SkipToStop(uint8_t usual, const uint8_t& select, Take take) {
     for (;;) {
-      if (block_ == nullptr || p_ < block_ || p_ >= block_ + kBlock || (select() & ~blockKinds_) != 0) {
-        if (!MarkBlock(usual | select())) return;
+      if (block_ == nullptr || p_ < block_ || p_ >= block_ + kBlock || (select & ~blockKinds_) != 0) {
+        if (!MarkBlock(usual | select)) return;
       }
       uint64_t stops = blockStops_ & (~uint64_t{0} << (p_ - block_));
       while (stops != 0) {
         uint8_t* const at = block_ + std::countr_zero(stops);
         stops &= stops - 1;
-        const uint8_t kind = kRepairStopKinds[*at] & select();
+        const uint8_t kind = kRepairStopKinds[*at] & select;
         if (kind != 0 && take(static_cast<const uint8_t*>(at), static_cast<const uint8_t*>(end_), kind)) {
           p_ = at;
           return;
@@ -203,17 +212,18 @@ class ByteCursor {
  private:
   // Large enough to make the calls into the stream few, small enough to cost little memory.
   static constexpr size_t kCapacity = size_t{128} << 10;
-  // The bytes whose stops are marked at once. The buffer has room for as many and one more
+  // The bytes whose stops are marked at once. The buffer has room for as many and two more
   // after its capacity, so that a block at the file's end can be filled up with bytes that are
-  // no stops, and the byte after a block, which the marking looks at, is always there.
+  // no stops, and the two bytes after a block, which the marking looks at, are always there.
   static constexpr size_t kBlock = 64;
+  static constexpr size_t kAfterBlock = 2;
 
   // Marks the stops of the kinds `kinds` in the block at the position; false when no byte is
   // left.
   bool MarkBlock(uint8_t kinds) {
-    if (static_cast<size_t>(end_ - p_) <= kBlock && !Ensure(kBlock + 1)) {
+    if (static_cast<size_t>(end_ - p_) < kBlock + kAfterBlock && !Ensure(kBlock + kAfterBlock)) {
       if (p_ == end_) return false;
-      std::memset(end_, 0, kBlock + 1 - static_cast<size_t>(end_ - p_));
+      std::memset(end_, 0, kBlock + kAfterBlock - static_cast<size_t>(end_ - p_));
     }
     block_ = p_;
     blockKinds_ = kinds;
@@ -280,15 +290,6 @@ bool IsTableEntry(const uint8_t* b) {
   return b[10] == ' ' && notDigits(first ^ kZeros) == 0 && notDigits(second ^ kZerosAndSpace) == 0 &&
          b[16] == ' ' && (b[17] == 'n' || b[17] == 'f') && IsWhiteSpace(b[18]) && IsWhiteSpace(b[19]);
 }
-
-// The keys the scan reads by their first letter: the second letter of the one that begins so.
-constexpr std::array<uint8_t, 256> kKeySecondLetters = [] {
-  std::array<uint8_t, 256> letters{};
-  for (const std::string_view key : {"Type", "Root", "Info", "Parent", "Encrypt", "Length"}) {
-    letters[static_cast<uint8_t>(key[0])] = static_cast<uint8_t>(key[1]);
-  }
-  return letters;
-}();
 
 // How many of the eight bytes at `bytes` are digits counted from the last one back, and what
 // number they write (in `value`), found for all eight at once: every header costs this.
@@ -370,8 +371,15 @@ class RepairScanner {
   // At "obj" (`keyword`, held with the bytes before it): the number and generation before
   // it, read backwards, when they are there and within the limits.
   void OnObjKeyword(const uint8_t* keyword);
+  // The number of the header whose "obj" is at `keyword`, read backwards, with `start` set to
+  // its first byte; -1 when the bytes before "obj" are no header or its numbers are beyond the
+  // limits.
+  int64_t HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const;
+  // The same for every shape of header, by steps (kept apart from the common shape's reading,
+  // whose registers it would otherwise cost).
+  int64_t HeaderBeforeInSteps(const uint8_t* keyword, const uint8_t*& start) const;
   // The scan's answer to a stop found by ByteCursor::SkipToStop: "obj" and "endobj" are dealt
-  // with there at once, as are names that cannot be keys; true leaves the stop to the main loop.
+  // with there at once; true leaves the stop to the main loop.
   bool TakeStop(const uint8_t* at, const uint8_t* end, uint8_t kind);
   // Called after "xref": passes over the subsections of a classic table, 20 bytes an entry
   // (a table is often a third of a file). Stops at the first byte that is not a table's, or
@@ -395,6 +403,8 @@ class RepairScanner {
   // A header of object `number` from `start`, its body from `bodyStart` (after "obj").
   void OnHeader(int64_t number, int64_t start, int64_t bodyStart);
   void EndObject();
+  // At the end of an object whose dictionary gave a /Type: the mark or trailer it makes.
+  void KeepObjectFacts();
   void AbandonTrailer();
   void KeepTrailer(const DictionaryFacts& facts, int64_t position, int32_t streamID);
   // After "stream": passes over the data, by the dictionary's /Length when "endstream"
@@ -412,7 +422,8 @@ class RepairScanner {
   // "stream", "startxref" and "endobj" count too, and so do the keys: until one comes, the
   // dictionary's structure is not followed (see Reread). Inside a trailer, or an object whose
   // keys are read, "<" and ">" count within the dictionary, and names in the outermost one.
-  // Names that cannot be keys the scan reads never count (ReadName and OnKey pass over them).
+  // Names that cannot be keys the scan reads never count (ReadName and OnKey pass over them):
+  // the search stops only at a "/" before the first two letters of a key.
   static constexpr uint8_t kOutside = kStopCommentOrString | kStopObj | kStopTrailerOrXref;
   static constexpr uint8_t kDeferred = kOutside | kStopStream | kStopEndobj | kStopName;
   uint8_t Stops() const {
@@ -423,12 +434,6 @@ class RepairScanner {
     if (depth_ > 0) stops |= kStopClose;
     if (depth_ == 1) stops |= kStopName;
     return stops;
-  }
-  // Of the names that may begin a key, those whose second letter is that of a key the scan
-  // reads: "/Ty", "/Ro", "/In", "/Pa", "/En", "/Le". One whose second letter is not held yet is
-  // taken.
-  static bool MayBeKey(const uint8_t* at, const uint8_t* end) {
-    return end - at < 3 || kKeySecondLetters[at[1]] == at[2];
   }
 
   // How many entries the table grows by at least.
@@ -445,6 +450,9 @@ class RepairScanner {
   bool nameTooLong_ = false;
 
   Context context_ = Context::None;
+  // What SkipToStop stops at: Stops() when the main loop hands over to it, then kept as the
+  // stops it deals with change the context (a header begins an object, "endobj" ends one).
+  uint8_t selection_ = kOutside;
   int depth_ = 0;  // dictionary nesting inside the current object or trailer
   DictionaryFacts facts_;
   int32_t objectNumber_ = -1;
@@ -572,6 +580,29 @@ void RepairScanner::OnStartByte(int b) {
 }
 
 void RepairScanner::OnObjKeyword(const uint8_t* keyword) {
+  const uint8_t* start = nullptr;
+  const int64_t number = HeaderBefore(keyword, start);
+  if (number >= 0) OnHeader(number, cursor_.PositionOf(start), cursor_.PositionOf(keyword + 3));
+}
+
+int64_t RepairScanner::HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const {
+  // Nearly every header is "N 0 obj" with one blank on each side of the generation: its
+  // number is the digits before the first blank, read at once, and no byte is looked at twice.
+  // What is not of that shape, and numbers of eight digits or more, are read by the steps
+  // below, which give the same answer for this shape.
+  if (keyword - cursor_.First() >= kFixedHeaderBytes && IsWhiteSpace(keyword[-1]) &&
+      keyword[-2] == '0' && IsWhiteSpace(keyword[-3])) {
+    int64_t number = 0;
+    const int count = TrailingDigits(keyword - 11, number);
+    if (count > 0 && count < 8) {
+      start = keyword - 3 - count;
+      return !IsRegular(start[-1]) && number <= kMaxObjectNumber ? number : -1;
+    }
+  }
+  return HeaderBeforeInSteps(keyword, start);
+}
+
+int64_t RepairScanner::HeaderBeforeInSteps(const uint8_t* keyword, const uint8_t*& start) const {
   // Backwards from the byte before "obj": blanks, the generation, blanks, the number, and a
   // byte that ends a word (or the buffer's start, which is at the file's start). Every header
   // costs this look, so it goes by pointer over the bytes the buffer holds before "obj", up to
@@ -602,17 +633,18 @@ void RepairScanner::OnObjKeyword(const uint8_t* keyword) {
   };
   int64_t generation = 0;
   int64_t number = 0;
-  if (!skipBlanks() || !readDigits(generation) || !skipBlanks() || !readDigits(number)) return;
-  if (at > first && IsRegular(at[-1])) return;
-  if (number > kMaxObjectNumber || generation > kMaxGeneration) return;
-  OnHeader(number, cursor_.PositionOf(at), cursor_.PositionOf(keyword + 3));
+  if (!skipBlanks() || !readDigits(generation) || !skipBlanks() || !readDigits(number)) return -1;
+  if (at > first && IsRegular(at[-1])) return -1;
+  if (number > kMaxObjectNumber || generation > kMaxGeneration) return -1;
+  start = at;
+  return number;
 }
 
 bool RepairScanner::TakeStop(const uint8_t* at, const uint8_t* end, uint8_t kind) {
-  if (kind == kStopName) return MayBeKey(at, end);
   // "obj" and "endobj" are dealt with here when their bytes and the byte after them are held;
-  // whatever else it is, and whatever stands too near the end of the bytes held, the main loop
-  // reads. A letter that begins no keyword begins a word of nothing.
+  // whatever else it is (a name found begins a key's first two letters), and whatever stands
+  // too near the end of the bytes held, the main loop reads. A letter that begins no keyword
+  // begins a word of nothing.
   if (end - at <= 6) return true;
   if (kind == kStopObj) {
     if (at[1] == 'b' && at[2] == 'j' && !IsRegular(at[3])) OnObjKeyword(at);
@@ -710,7 +742,7 @@ void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyStart) {
   AbandonTrailer();
   const auto n = static_cast<size_t>(number);
   tableSize_ = std::max(tableSize_, n + 1);
-  if (n >= result_.Offsets.size()) {
+  if (n >= result_.Offsets.size()) [[unlikely]] {
     // Grown in steps within the room reserved, not an entry at a time (numbers mostly rise
     // one by one); the scan's end trims the table to the highest number found.
     const size_t step = std::min(result_.Offsets.size() + kTableStep, result_.Offsets.capacity());
@@ -724,18 +756,24 @@ void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyStart) {
   context_ = Context::Object;
   objectNumber_ = static_cast<int32_t>(number);
   objectStart_ = start;
-  facts_ = DictionaryFacts{};
   depth_ = 0;
   deferred_ = true;
   bodyStart_ = bodyStart;
+  selection_ = kDeferred;
 }
 
 void RepairScanner::Reread() {
   cursor_.SetPosition(bodyStart_);
   deferred_ = false;
+  // What the dictionary says is gathered from here on.
+  facts_ = DictionaryFacts{};
 }
 
 bool RepairScanner::MayBeInHexString(const uint8_t* keyword) const {
+  // Most often "endobj" follows a line end after a byte that no hexadecimal string holds.
+  if (keyword - cursor_.First() >= 2 && IsHexOrBlank(keyword[-1]) && !IsHexOrBlank(keyword[-2])) {
+    return keyword[-2] == '<';
+  }
   const uint8_t* const first =
       keyword - cursor_.First() > static_cast<ptrdiff_t>(ByteCursor::kKeep) ? keyword - ByteCursor::kKeep : cursor_.First();
   const uint8_t* at = keyword;
@@ -745,6 +783,13 @@ bool RepairScanner::MayBeInHexString(const uint8_t* keyword) const {
 
 void RepairScanner::EndObject() {
   if (context_ != Context::Object) return;
+  context_ = Context::None;
+  selection_ = kOutside;
+  // An object passed over has no facts (see Reread); most others say nothing the scan keeps.
+  if (!deferred_ && facts_.type != TypeName::None) KeepObjectFacts();
+}
+
+void RepairScanner::KeepObjectFacts() {
   const auto n = static_cast<size_t>(objectNumber_);
   switch (facts_.type) {
     case TypeName::Catalog: marks_[n] = kMarkCatalog; break;
@@ -758,7 +803,6 @@ void RepairScanner::EndObject() {
       break;
     default: break;
   }
-  context_ = Context::None;
 }
 
 void RepairScanner::AbandonTrailer() {
@@ -780,9 +824,11 @@ void RepairScanner::SkipStreamData() {
   if (cursor_.Peek() == '\r') cursor_.Next();
   if (cursor_.Peek() == '\n') cursor_.Next();
   const int64_t dataStart = cursor_.Position();
+  // An object passed over has no /Length: it would have been read again at the key.
+  const int64_t length = deferred_ ? -1 : facts_.length;
 
-  if (facts_.length >= 0 && facts_.length <= stream_.Size() - dataStart) {
-    cursor_.SetPosition(dataStart + facts_.length);
+  if (length >= 0 && length <= stream_.Size() - dataStart) {
+    cursor_.SetPosition(dataStart + length);
     cursor_.SkipWhile([](uint8_t b) { return IsWhiteSpace(b); });
     if (cursor_.Match("endstream") && EndsWord()) return;
     cursor_.SetPosition(dataStart);
@@ -818,7 +864,8 @@ TRepairScan RepairScanner::Run() {
       // trailer without one: the few bytes there are read one by one.
       cursor_.SkipClassesUpTo(kClasses, ByteClass::Blank);  // Regular and Blank bytes
     } else {
-      cursor_.SkipToStop(kDeferred, [this] { return Stops(); },
+      selection_ = Stops();
+      cursor_.SkipToStop(kDeferred, selection_,
                          [this](const uint8_t* at, const uint8_t* end, uint8_t kind) {
                            return TakeStop(at, end, kind);
                          });
@@ -884,6 +931,16 @@ TRepairScan RepairScanner::Run() {
   int64_t catalogStart = -1;
   int64_t pagesRootStart = -1;
   for (size_t n = 0; n < marks_.size(); ++n) {
+    // Marks are few: eight numbers without one are passed over at once.
+    if (n % 8 == 0 && n + 8 <= marks_.size()) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, marks_.data() + n, 8);
+      if (eight == 0) {
+        n += 7;
+        continue;
+      }
+    }
+    if (marks_[n] == kMarkNone) continue;
     const int64_t offset = result_.Offsets[n];
     if (marks_[n] == kMarkCatalog && offset > catalogStart) {
       catalogStart = offset;

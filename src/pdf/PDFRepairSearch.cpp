@@ -75,10 +75,21 @@ constexpr TNibbleTable MakeNeighbourHigh() {
   return t;
 }
 
+// The second letter of a key by the low four bits of its initial: "P" 0x50, "R" 0x52, "T"
+// 0x54, "E" 0x45, "I" 0x49, "L" 0x4C differ there. Only read where the initial is one.
+constexpr TNibbleTable MakeKeySecondLetters() {
+  TNibbleTable t{};
+  for (const int initial : {'T', 'R', 'I', 'P', 'E', 'L'}) {
+    t[static_cast<size_t>(initial & 0x0F)] = RepairKeySecondLetter(initial);
+  }
+  return t;
+}
+
 constexpr TNibbleTable kStopLow = MakeStopLow();
 constexpr TNibbleTable kStopHigh = MakeStopHigh();
 constexpr TNibbleTable kNeighbourLow = MakeNeighbourLow();
 constexpr TNibbleTable kNeighbourHigh = MakeNeighbourHigh();
+constexpr TNibbleTable kKeySecondLetters = MakeKeySecondLetters();
 
 constexpr uint8_t Lookup(const TNibbleTable& low, const TNibbleTable& high, int b) {
   return low[static_cast<size_t>(b & 0x0F)] & high[static_cast<size_t>(b >> 4)];
@@ -91,6 +102,9 @@ constexpr bool TablesAgree() {
     if (Lookup(kStopLow, kStopHigh, b) != RepairStopKindOf(b)) return false;
     if (((neighbour & kBoundaryBits) != 0) != IsRepairWordBoundary(b)) return false;
     if (((neighbour & kKeyBits) != 0) != IsRepairKeyInitial(b)) return false;
+    if (IsRepairKeyInitial(b) && kKeySecondLetters[static_cast<size_t>(b & 0x0F)] != RepairKeySecondLetter(b)) {
+      return false;
+    }
   }
   return true;
 }
@@ -118,41 +132,62 @@ FOLIOSCOPE_AVX2 __m256i LoadTable(const TNibbleTable& table) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
-// The kind each of 32 bytes has by the tables `low` and `high` (already loaded).
-FOLIOSCOPE_AVX2 __m256i KindsAvx2(__m256i bytes, __m256i low, __m256i high) {
+// The low and the high four bits of each of 32 bytes.
+struct TNibbles {
+  __m256i low;
+  __m256i high;
+};
+FOLIOSCOPE_AVX2 TNibbles NibblesAvx2(__m256i bytes) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i lows = _mm256_and_si256(bytes, nibble);
-  const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-  return _mm256_and_si256(_mm256_shuffle_epi8(low, lows), _mm256_shuffle_epi8(high, highs));
+  return {_mm256_and_si256(bytes, nibble), _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)};
 }
 
-// The stops among the 32 bytes at `at`, as FindRepairStops gives them; at[-1] and at[32] are
-// readable.
-FOLIOSCOPE_AVX2 uint32_t StopsAvx2(const uint8_t* at, __m256i select, __m256i stopLow,
-                                   __m256i stopHigh, __m256i neighbourLow, __m256i neighbourHigh) {
+// What the tables `low` and `high` (already loaded) give each of 32 bytes.
+FOLIOSCOPE_AVX2 __m256i LookupAvx2(const TNibbles& nibbles, __m256i low, __m256i high) {
+  return _mm256_and_si256(_mm256_shuffle_epi8(low, nibbles.low), _mm256_shuffle_epi8(high, nibbles.high));
+}
+
+// The tables as loaded, the stops' low table already narrowed to the selection.
+struct TTablesAvx2 {
+  __m256i stopLow;
+  __m256i stopHigh;
+  __m256i neighbourLow;
+  __m256i neighbourHigh;
+  __m256i keySecond;
+};
+
+// The stops among the 32 bytes at `at`, as FindRepairStops gives them; at[-1], at[32] and
+// at[33] are readable.
+FOLIOSCOPE_AVX2 uint32_t StopsAvx2(const uint8_t* at, const TTablesAvx2& t) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
   const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-  // Inside a word the letters are no stops, and a name is none unless a key may begin it.
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+  // Inside a word the letters are no stops, and a name is none unless the first two letters
+  // of a key follow its "/".
   const __m256i inside = _mm256_cmpeq_epi8(
-      _mm256_and_si256(KindsAvx2(before, neighbourLow, neighbourHigh), _mm256_set1_epi8(kBoundaryBits)), zero);
-  const __m256i noKey = _mm256_cmpeq_epi8(
-      _mm256_and_si256(KindsAvx2(after, neighbourLow, neighbourHigh), _mm256_set1_epi8(kKeyBits)), zero);
+      _mm256_and_si256(LookupAvx2(NibblesAvx2(before), t.neighbourLow, t.neighbourHigh),
+                       _mm256_set1_epi8(kBoundaryBits)),
+      zero);
+  const TNibbles afterNibbles = NibblesAvx2(after);
+  const __m256i noInitial = _mm256_cmpeq_epi8(
+      _mm256_and_si256(LookupAvx2(afterNibbles, t.neighbourLow, t.neighbourHigh), _mm256_set1_epi8(kKeyBits)),
+      zero);
+  const __m256i keyPair = _mm256_andnot_si256(
+      noInitial, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(t.keySecond, afterNibbles.low), second));
   const __m256i dropped = _mm256_or_si256(_mm256_and_si256(inside, _mm256_set1_epi8(kStopLetters)),
-                                          _mm256_and_si256(noKey, _mm256_set1_epi8(kStopName)));
-  const __m256i hits = _mm256_andnot_si256(dropped, _mm256_and_si256(KindsAvx2(bytes, stopLow, stopHigh), select));
+                                          _mm256_andnot_si256(keyPair, _mm256_set1_epi8(kStopName)));
+  const __m256i hits = _mm256_andnot_si256(dropped, LookupAvx2(NibblesAvx2(bytes), t.stopLow, t.stopHigh));
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hits, zero)));
 }
 
 __attribute__((target("avx2"))) uint64_t FindStopsAvx2(const uint8_t* at, uint8_t select) {
-  const __m256i selected = _mm256_set1_epi8(static_cast<char>(select));
-  const __m256i stopLow = LoadTable(kStopLow);
-  const __m256i stopHigh = LoadTable(kStopHigh);
-  const __m256i neighbourLow = LoadTable(kNeighbourLow);
-  const __m256i neighbourHigh = LoadTable(kNeighbourHigh);
-  const uint64_t low = StopsAvx2(at, selected, stopLow, stopHigh, neighbourLow, neighbourHigh);
-  const uint64_t high = StopsAvx2(at + 32, selected, stopLow, stopHigh, neighbourLow, neighbourHigh);
+  const TTablesAvx2 tables{
+      _mm256_and_si256(LoadTable(kStopLow), _mm256_set1_epi8(static_cast<char>(select))),
+      LoadTable(kStopHigh), LoadTable(kNeighbourLow), LoadTable(kNeighbourHigh), LoadTable(kKeySecondLetters)};
+  const uint64_t low = StopsAvx2(at, tables);
+  const uint64_t high = StopsAvx2(at + 32, tables);
   return low | (high << 32);
 }
 
@@ -169,7 +204,8 @@ uint64_t FindRepairStopsByBytes(const uint8_t* begin, const uint8_t* at, uint8_t
     if (kind == 0) continue;
     const bool wordStart = (i == 0 && at == begin) || (kNeighbours[at[i - 1]] & kBoundaryBits) != 0;
     if (!wordStart) kind &= ~kStopLetters;
-    if ((kNeighbours[at[i + 1]] & kKeyBits) == 0) kind &= ~kStopName;
+    const uint8_t letter = RepairKeySecondLetter(at[i + 1]);
+    if (letter == 0 || letter != at[i + 2]) kind &= ~kStopName;
     if (kind != 0) stops |= uint64_t{1} << i;
   }
   return stops;

@@ -25,7 +25,7 @@ enum TRepairStop : uint8_t {
   kStopStream = 1 << 7,           // "s", the start of "stream" and "startxref"
   // The letters count only where a word begins: after white space or a delimiter other than
   // "/" (a letter after "/" begins a name), or at the first byte of the bytes searched; and a
-  // name only where a key may begin (IsRepairKeyInitial).
+  // name only where the two bytes after "/" begin a key the scan reads (RepairKeySecondLetter).
   kStopLetters = kStopObj | kStopEndobj | kStopTrailerOrXref | kStopStream,
 };
 
@@ -54,6 +54,18 @@ constexpr bool IsRepairKeyInitial(int b) {
   return b == 'T' || b == 'R' || b == 'I' || b == 'P' || b == 'E' || b == 'L';
 }
 
+// The second letter of the key that begins with byte `b`, 0 when no key the scan reads does.
+constexpr uint8_t RepairKeySecondLetter(int b) {
+  switch (b) {
+    case 'T': return 'y';
+    case 'R': return 'o';
+    case 'I': case 'E': return 'n';
+    case 'P': return 'a';
+    case 'L': return 'e';
+    default: return 0;
+  }
+}
+
 inline constexpr std::array<uint8_t, 256> kRepairStopKinds = [] {
   std::array<uint8_t, 256> kinds{};
   for (int b = 0; b < 256; ++b) kinds[static_cast<size_t>(b)] = RepairStopKindOf(b);
@@ -61,9 +73,9 @@ inline constexpr std::array<uint8_t, 256> kRepairStopKinds = [] {
 }();
 
 // The bytes of [at, at + 64) that have a kind of stop in `select`, bit i standing for at[i]: a
-// letter only where a word begins, and a "/" only before a byte that may begin a key. The 64
-// bytes and the one after them must be readable, and the byte before `at` too unless `at` is
-// `begin`, where the bytes searched begin (a letter there begins a word).
+// letter only where a word begins, and a "/" only before the first two letters of a key. The
+// 64 bytes and the two after them must be readable, and the byte before `at` too unless `at`
+// is `begin`, where the bytes searched begin (a letter there begins a word).
 uint64_t FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select);
 
 // The same answer, found one byte at a time: what FindRepairStops gives on every processor.

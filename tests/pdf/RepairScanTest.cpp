@@ -194,26 +194,31 @@ TEST(RepairScan, KeysFoundWhereverTheObjectsBodyPutsThem) {
 TEST(RepairScan, StopsFoundAtOnceAsOneByOne) {
   // The vector search marks the same stops as the byte-by-byte one, for every selection, in
   // blocks that begin at the bytes' start and after it, over bytes of the kinds that matter
-  // and their neighbours.
-  const std::string_view alphabet = "%()/<>[]{} \n\r\t\0eostxTRIPELyab09#";
+  // and their neighbours, among them names that begin as keys do and names that nearly do.
+  const std::string_view alphabet = "%()/<>[]{} \n\r\t\0eostxTRIPELyanb09#";
+  const std::string_view names[] = {"/Ty", "/Ro", "/In", "/Pa", "/En", "/Le", "/Tx", "/Py", "/Ia"};
   std::mt19937 random(21);
-  std::string bytes(4096 + 65, '\0');
+  std::string bytes(4096 + 66, '\0');
   for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+  for (size_t at = 0; at + 3 <= bytes.size(); at += 5 + random() % 20) {
+    bytes.replace(at, 3, names[random() % std::size(names)]);
+  }
   const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
   for (int select = 0; select < 256; ++select) {
-    for (size_t at = 0; at + 65 <= bytes.size(); at += 61) {
+    for (size_t at = 0; at + 66 <= bytes.size(); at += 61) {
       ASSERT_EQ(FindRepairStops(begin, begin + at, static_cast<uint8_t>(select)),
                 FindRepairStopsByBytes(begin, begin + at, static_cast<uint8_t>(select)))
           << select << " " << at;
     }
   }
   // The kinds, by hand: "obj" and "x" after a blank, "o" inside a word and after "/", a name
-  // that may be a key and two that may not, a comment and a string.
-  const std::string sample = " obj xo /o /Type /A %(" + std::string(64, ' ');
+  // that may be a key and three that may not (one with a key's initial only), a comment and a
+  // string.
+  const std::string sample = " obj xo /o /Type /A /Tx %(" + std::string(64, ' ');
   const auto* s = reinterpret_cast<const uint8_t*>(sample.data());
   const uint64_t stops = FindRepairStops(s, s, 0xFF);
   uint64_t expected = 0;
-  for (const size_t i : {size_t{1}, size_t{5}, size_t{11}, size_t{20}, size_t{21}}) {
+  for (const size_t i : {size_t{1}, size_t{5}, size_t{11}, size_t{24}, size_t{25}}) {
     expected |= uint64_t{1} << i;
   }
   EXPECT_EQ(stops, expected);
