@@ -84,9 +84,7 @@ void TPDFAnalyst::RepairDocument(bool pagesWithoutCatalog, TMessage nothingFound
   // What the failed reading found is forgotten; the header's version stays.
   ForgetReading();
   TRepairScan scan = RepairScan(*FStream);
-  if (!scan.Offsets.empty()) {
-    FModernState->lastHeaderOffset = *std::max_element(scan.Offsets.begin(), scan.Offsets.end());
-  }
+  if (scan.LastHeaderStart >= 0) FModernState->lastHeaderOffset = scan.LastHeaderStart;
   TRepairRoots roots;
   roots.catalog = {scan.CatalogID, scan.OffsetOf(scan.CatalogID)};
   roots.pagesRoot = {scan.PagesRootID, scan.OffsetOf(scan.PagesRootID)};

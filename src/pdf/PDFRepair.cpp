@@ -25,6 +25,10 @@
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFXrefLimits.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace folioscope {
 
 using namespace std::string_view_literals;
@@ -98,7 +102,7 @@ class ByteCursor {
   static constexpr size_t kKeep = 64;
 
   explicit ByteCursor(TStream& stream)
-      : stream_(stream), buffer_(new uint8_t[kCapacity + kBlock + kAfterBlock]), p_(buffer_.get()), end_(p_) {}
+      : stream_(stream), buffer_(new uint8_t[kCapacity + kMarked]), p_(buffer_.get()), end_(p_) {}
 
   // The next byte, or -1 at the end.
   int Next() {
@@ -164,36 +168,45 @@ class ByteCursor {
     }
   }
   // Passes over the bytes up to the next stop (PDFRepairSearch.h) of a kind in `select` that
-  // `take(at, end, kind)` leaves to the caller, `end` being where the bytes held end. A stop
-  // that `take` dealt with, or found to be nothing, it answers false for, and the search goes
-  // on after it with the selection as `select` then holds: `take` may narrow it, or widen it
-  // within `usual`. The stops are marked 64 bytes at a time, of the kinds in `select` and in
-  // `usual`, and kept while the position stays among those bytes and the selection within
-  // those kinds.
+  // `take(at, kind)` leaves to the caller. A stop that `take` dealt with, or found to be
+  // nothing, it answers false for, and the search goes on after it with the selection as
+  // `select` then holds: `take` may narrow it, or widen it within `usual`. The stops are
+  // marked a few blocks of 64 bytes at a time, of the kinds in `select` and in `usual`, and
+  // kept while the position stays among those bytes and the selection within those kinds.
+  // `take` may read the kStopReach bytes from the stop on: beyond the stream's end they are
+  // NUL bytes, white space that ends a word as the end does.
   template <typename Take>
   void SkipToStop(uint8_t usual, const uint8_t& select, Take take) {
     for (;;) {
-      if (block_ == nullptr || p_ < block_ || p_ >= block_ + kBlock || (select & ~blockKinds_) != 0) {
-        if (!MarkBlock(usual | select)) return;
+      if (block_ == nullptr || p_ < block_ || p_ >= marked_ || (select & ~blockKinds_) != 0) {
+        if (!MarkBlocks(usual | select)) return;
       }
-      uint64_t stops = blockStops_ & (~uint64_t{0} << (p_ - block_));
-      while (stops != 0) {
-        uint8_t* const at = block_ + std::countr_zero(stops);
-        stops &= stops - 1;
-        const uint8_t kind = kRepairStopKinds[*at] & select;
-        if (kind != 0 && take(static_cast<const uint8_t*>(at), static_cast<const uint8_t*>(end_), kind)) {
-          p_ = at;
-          return;
+      auto index = static_cast<size_t>(p_ - block_) / kBlock;
+      uint8_t* base = block_ + index * kBlock;
+      uint64_t stops = blockStops_[index] & (~uint64_t{0} << (p_ - base));
+      for (;;) {
+        while (stops != 0) {
+          uint8_t* const at = base + std::countr_zero(stops);
+          stops &= stops - 1;
+          const uint8_t kind = kRepairStopKinds[*at] & select;
+          if (kind != 0 && take(static_cast<const uint8_t*>(at), kind)) {
+            p_ = at;
+            return;
+          }
         }
+        if (++index == blocks_) break;
+        base += kBlock;
+        stops = blockStops_[index];
       }
-      // A block cut short by the stream's end is the last.
-      if (end_ - block_ < static_cast<ptrdiff_t>(kBlock)) {
+      // Blocks that reach beyond the bytes held end at the stream's end.
+      if (marked_ >= end_) {
         p_ = end_;
         return;
       }
-      p_ = block_ + kBlock;
+      p_ = marked_;
     }
   }
+  static constexpr size_t kStopReach = 7;
   // The bytes held: from First() up to the position (Here()), and on to the end of the bytes
   // read so far. PositionOf gives the stream position of a byte held.
   const uint8_t* First() const { return buffer_.get(); }
@@ -204,7 +217,9 @@ class ByteCursor {
   template <typename Accept>
   void SkipRecords(size_t size, Accept accept) {
     for (;;) {
-      while (static_cast<size_t>(end_ - p_) >= size && accept(p_)) p_ += size;
+      const uint8_t* p = p_;  // in a register while the records are passed over
+      while (static_cast<size_t>(end_ - p) >= size && accept(p)) p += size;
+      p_ = const_cast<uint8_t*>(p);
       if (static_cast<size_t>(end_ - p_) >= size || !Ensure(size) || !accept(p_)) return;
     }
   }
@@ -212,24 +227,33 @@ class ByteCursor {
  private:
   // Large enough to make the calls into the stream few, small enough to cost little memory.
   static constexpr size_t kCapacity = size_t{128} << 10;
-  // The bytes whose stops are marked at once. The buffer has room for as many and two more
-  // after its capacity, so that a block at the file's end can be filled up with bytes that are
-  // no stops, and the two bytes after a block, which the marking looks at, are always there.
+  // The bytes whose stops are marked at once: kBlocks blocks of kBlock bytes. The buffer has
+  // room for as many and a few more after its capacity, so that blocks at the file's end can be
+  // filled up with bytes that are no stops, and the two bytes after the last block, which the
+  // marking looks at, and the bytes a stop's reader looks at are always there.
   static constexpr size_t kBlock = 64;
-  static constexpr size_t kAfterBlock = 2;
+  static constexpr size_t kBlocks = 4;
+  static constexpr size_t kAfterBlocks = std::max<size_t>(2, kStopReach);
+  static constexpr size_t kMarked = kBlocks * kBlock + kAfterBlocks;
 
-  // Marks the stops of the kinds `kinds` in the block at the position; false when no byte is
-  // left.
-  bool MarkBlock(uint8_t kinds) {
-    if (static_cast<size_t>(end_ - p_) < kBlock + kAfterBlock && !Ensure(kBlock + kAfterBlock)) {
-      if (p_ == end_) return false;
-      std::memset(end_, 0, kBlock + kAfterBlock - static_cast<size_t>(end_ - p_));
+  // Marks the stops of the kinds `kinds` in the blocks from the position; false when no byte
+  // is left.
+  bool MarkBlocks(uint8_t kinds) {
+    size_t blocks = kBlocks;
+    if (static_cast<size_t>(end_ - p_) < kMarked && !Ensure(kMarked)) {
+      // The stream's end: as many blocks as hold a byte, the last cut short.
+      const auto held = static_cast<size_t>(end_ - p_);
+      if (held == 0) return false;
+      blocks = std::min(kBlocks, (held + kBlock - 1) / kBlock);
+      std::memset(end_, 0, blocks * kBlock + kAfterBlocks - held);
     }
     block_ = p_;
+    blocks_ = blocks;
+    marked_ = p_ + blocks * kBlock;
     blockKinds_ = kinds;
-    blockStops_ = FindRepairStops(buffer_.get(), block_, kinds);
+    FindRepairStops(buffer_.get(), block_, kinds, blockStops_.data(), blocks);
     const auto held = static_cast<size_t>(end_ - block_);
-    if (held < kBlock) blockStops_ &= (uint64_t{1} << held) - 1;
+    if (held < blocks * kBlock) blockStops_[blocks - 1] &= (uint64_t{1} << (held % kBlock)) - 1;
     return true;
   }
 
@@ -260,9 +284,12 @@ class ByteCursor {
   uint8_t* p_;
   uint8_t* end_;
   int64_t base_ = 0;  // the stream position of buffer_[0]
-  // The block whose stops are marked (null when none is), and its stops, bit i for block_[i].
+  // The blocks whose stops are marked, from block_ (null when none is) up to marked_, and
+  // their stops, bit i of blockStops_[j] for block_[64 j + i].
   uint8_t* block_ = nullptr;
-  uint64_t blockStops_ = 0;
+  uint8_t* marked_ = nullptr;
+  size_t blocks_ = 0;
+  std::array<uint64_t, kBlocks> blockStops_{};
   uint8_t blockKinds_ = 0;
 };
 
@@ -270,6 +297,16 @@ class ByteCursor {
 // space, five digits, a space, "n" or "f", and a two-byte line end. Such bytes hold nothing
 // the scan looks for.
 bool IsTableEntry(const uint8_t* b) {
+#ifdef __SSE2__
+  // The first 16 bytes at once: less the lowest byte each place allows ("0", or " " at 10), no
+  // byte may exceed the place's range (9, or 0 at 10).
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i lowest = _mm_setr_epi8('0', '0', '0', '0', '0', '0', '0', '0', '0', '0', ' ', '0', '0', '0', '0', '0');
+  const __m128i range = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 9, 9, 9, 9, 9);
+  const __m128i above = _mm_sub_epi8(bytes, lowest);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, range), above)) != 0xFFFF) return false;
+  return b[16] == ' ' && (b[17] == 'n' || b[17] == 'f') && IsWhiteSpace(b[18]) && IsWhiteSpace(b[19]);
+#else
   // Eight bytes at a time: each digit becomes 0 to 9 after the exclusive or with "0", and no
   // byte of the result may then exceed 9 (the sum sets a byte's high bit exactly when it does).
   // The space at 10 is made a zero there, and checked apart.
@@ -289,6 +326,7 @@ bool IsTableEntry(const uint8_t* b) {
   std::memcpy(&second, b + 8, 8);
   return b[10] == ' ' && notDigits(first ^ kZeros) == 0 && notDigits(second ^ kZerosAndSpace) == 0 &&
          b[16] == ' ' && (b[17] == 'n' || b[17] == 'f') && IsWhiteSpace(b[18]) && IsWhiteSpace(b[19]);
+#endif
 }
 
 // How many of the eight bytes at `bytes` are digits counted from the last one back, and what
@@ -370,17 +408,17 @@ class RepairScanner {
   void OnStartByte(int b);
   // At "obj" (`keyword`, held with the bytes before it): the number and generation before
   // it, read backwards, when they are there and within the limits.
-  void OnObjKeyword(const uint8_t* keyword);
+  [[gnu::always_inline]] void OnObjKeyword(const uint8_t* keyword);
   // The number of the header whose "obj" is at `keyword`, read backwards, with `start` set to
   // its first byte; -1 when the bytes before "obj" are no header or its numbers are beyond the
   // limits.
-  int64_t HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const;
+  [[gnu::always_inline]] int64_t HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const;
   // The same for every shape of header, by steps (kept apart from the common shape's reading,
   // whose registers it would otherwise cost).
-  int64_t HeaderBeforeInSteps(const uint8_t* keyword, const uint8_t*& start) const;
+  [[gnu::noinline]] int64_t HeaderBeforeInSteps(const uint8_t* keyword, const uint8_t*& start) const;
   // The scan's answer to a stop found by ByteCursor::SkipToStop: "obj" and "endobj" are dealt
   // with there at once; true leaves the stop to the main loop.
-  bool TakeStop(const uint8_t* at, const uint8_t* end, uint8_t kind);
+  bool TakeStop(const uint8_t* at, uint8_t kind);
   // Called after "xref": passes over the subsections of a classic table, 20 bytes an entry
   // (a table is often a third of a file). Stops at the first byte that is not a table's, or
   // after integers it could not use; no keyword is consumed.
@@ -401,7 +439,9 @@ class RepairScanner {
   void OnDictionaryOpen(int64_t start);
   void OnDictionaryClose();
   // A header of object `number` from `start`, its body from `bodyStart` (after "obj").
-  void OnHeader(int64_t number, int64_t start, int64_t bodyStart);
+  [[gnu::always_inline]] void OnHeader(int64_t number, int64_t start, int64_t bodyStart);
+  // Makes the table hold entries up to number n.
+  [[gnu::noinline]] void GrowTable(size_t n);
   void EndObject();
   // At the end of an object whose dictionary gave a /Type: the mark or trailer it makes.
   void KeepObjectFacts();
@@ -443,7 +483,7 @@ class RepairScanner {
   ByteCursor cursor_;
   TRepairScan result_;
   std::vector<uint8_t> marks_;  // ObjectMark by object number, of the definition that wins
-  size_t tableSize_ = 0;        // the highest object number found, plus one
+  size_t tableRoom_ = 0;        // the entries the table has now (more than the scan found)
 
   char name_[kNameLimit] = {};
   size_t nameLength_ = 0;
@@ -579,13 +619,13 @@ void RepairScanner::OnStartByte(int b) {
   if (context_ == Context::TrailerKeyword) context_ = Context::None;
 }
 
-void RepairScanner::OnObjKeyword(const uint8_t* keyword) {
+inline void RepairScanner::OnObjKeyword(const uint8_t* keyword) {
   const uint8_t* start = nullptr;
   const int64_t number = HeaderBefore(keyword, start);
   if (number >= 0) OnHeader(number, cursor_.PositionOf(start), cursor_.PositionOf(keyword + 3));
 }
 
-int64_t RepairScanner::HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const {
+inline int64_t RepairScanner::HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const {
   // Nearly every header is "N 0 obj" with one blank on each side of the generation: its
   // number is the digits before the first blank, read at once, and no byte is looked at twice.
   // What is not of that shape, and numbers of eight digits or more, are read by the steps
@@ -640,12 +680,10 @@ int64_t RepairScanner::HeaderBeforeInSteps(const uint8_t* keyword, const uint8_t
   return number;
 }
 
-bool RepairScanner::TakeStop(const uint8_t* at, const uint8_t* end, uint8_t kind) {
-  // "obj" and "endobj" are dealt with here when their bytes and the byte after them are held;
-  // whatever else it is (a name found begins a key's first two letters), and whatever stands
-  // too near the end of the bytes held, the main loop reads. A letter that begins no keyword
-  // begins a word of nothing.
-  if (end - at <= 6) return true;
+bool RepairScanner::TakeStop(const uint8_t* at, uint8_t kind) {
+  // "obj" and "endobj" are dealt with here (their bytes and the byte after them are there to
+  // read); whatever else it is (a name found begins a key's first two letters) the main loop
+  // reads. A letter that begins no keyword begins a word of nothing.
   if (kind == kStopObj) {
     if (at[1] == 'b' && at[2] == 'j' && !IsRegular(at[3])) OnObjKeyword(at);
     return false;
@@ -737,19 +775,11 @@ void RepairScanner::OnDictionaryClose() {
   }
 }
 
-void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyStart) {
+inline void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyStart) {
   EndObject();
   AbandonTrailer();
   const auto n = static_cast<size_t>(number);
-  tableSize_ = std::max(tableSize_, n + 1);
-  if (n >= result_.Offsets.size()) [[unlikely]] {
-    // Grown in steps within the room reserved, not an entry at a time (numbers mostly rise
-    // one by one); the scan's end trims the table to the highest number found.
-    const size_t step = std::min(result_.Offsets.size() + kTableStep, result_.Offsets.capacity());
-    const size_t size = std::max(n + 1, step);
-    result_.Offsets.resize(size, -1);
-    marks_.resize(size, kMarkNone);
-  }
+  if (n >= tableRoom_) [[unlikely]] GrowTable(n);
   result_.Offsets[n] = start;
   marks_[n] = kMarkNone;
   ++result_.HeadersFound;
@@ -760,6 +790,16 @@ void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyStart) {
   deferred_ = true;
   bodyStart_ = bodyStart;
   selection_ = kDeferred;
+}
+
+void RepairScanner::GrowTable(size_t n) {
+  // Grown in steps within the room reserved, not an entry at a time (numbers mostly rise one by
+  // one); the scan's end trims the table to the highest number found.
+  const size_t step = std::min(result_.Offsets.size() + kTableStep, result_.Offsets.capacity());
+  const size_t size = std::max(n + 1, step);
+  result_.Offsets.resize(size, -1);
+  marks_.resize(size, kMarkNone);
+  tableRoom_ = size;
 }
 
 void RepairScanner::Reread() {
@@ -866,8 +906,8 @@ TRepairScan RepairScanner::Run() {
     } else {
       selection_ = Stops();
       cursor_.SkipToStop(kDeferred, selection_,
-                         [this](const uint8_t* at, const uint8_t* end, uint8_t kind) {
-                           return TakeStop(at, end, kind);
+                         [this](const uint8_t* at, uint8_t kind) {
+                           return TakeStop(at, kind);
                          });
     }
     const int b = cursor_.Next();
@@ -914,8 +954,12 @@ TRepairScan RepairScanner::Run() {
   }
   EndObject();
   AbandonTrailer();
-  result_.Offsets.resize(tableSize_);
-  marks_.resize(tableSize_);
+  // The table ends at the highest number found: every header's entry holds its offset.
+  size_t tableSize = result_.Offsets.size();
+  while (tableSize > 0 && result_.Offsets[tableSize - 1] == -1) --tableSize;
+  result_.Offsets.resize(tableSize);
+  marks_.resize(tableSize);
+  result_.LastHeaderStart = result_.HeadersFound > 0 ? objectStart_ : -1;
 
   const TrailerFacts& trailer = lastWithRoot_.position != -1 ? lastWithRoot_ : lastReadable_;
   result_.RootID = trailer.facts.root;

@@ -43,6 +43,8 @@ struct TRepairScan {
   int32_t PagesRootID = -1;
   // How many object headers were read (repeated numbers counted each time).
   int64_t HeadersFound = 0;
+  // Where the last header in the file begins (the highest offset of Offsets); -1 when none.
+  int64_t LastHeaderStart = -1;
 
   // Offsets[n], or -1 when n is outside the table.
   int64_t OffsetOf(int32_t n) const {

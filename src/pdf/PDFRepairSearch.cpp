@@ -118,13 +118,11 @@ constexpr std::array<uint8_t, 256> kNeighbours = [] {
 
 #ifdef FOLIOSCOPE_REPAIR_SEARCH_AVX2
 
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
+// Asked once, when the program starts, so that no search pays for the question.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 #define FOLIOSCOPE_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -182,13 +180,16 @@ FOLIOSCOPE_AVX2 uint32_t StopsAvx2(const uint8_t* at, const TTablesAvx2& t) {
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hits, zero)));
 }
 
-__attribute__((target("avx2"))) uint64_t FindStopsAvx2(const uint8_t* at, uint8_t select) {
+__attribute__((target("avx2"))) void FindStopsAvx2(const uint8_t* at, uint8_t select, uint64_t* stops,
+                                                   size_t blocks) {
   const TTablesAvx2 tables{
       _mm256_and_si256(LoadTable(kStopLow), _mm256_set1_epi8(static_cast<char>(select))),
       LoadTable(kStopHigh), LoadTable(kNeighbourLow), LoadTable(kNeighbourHigh), LoadTable(kKeySecondLetters)};
-  const uint64_t low = StopsAvx2(at, tables);
-  const uint64_t high = StopsAvx2(at + 32, tables);
-  return low | (high << 32);
+  for (size_t block = 0; block < blocks; ++block, at += 64) {
+    const uint64_t low = StopsAvx2(at, tables);
+    const uint64_t high = StopsAvx2(at + 32, tables);
+    stops[block] = low | (high << 32);
+  }
 }
 
 #undef FOLIOSCOPE_AVX2
@@ -211,11 +212,30 @@ uint64_t FindRepairStopsByBytes(const uint8_t* begin, const uint8_t* at, uint8_t
   return stops;
 }
 
-uint64_t FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select) {
+void FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select, uint64_t* stops,
+                     size_t blocks) {
 #ifdef FOLIOSCOPE_REPAIR_SEARCH_AVX2
-  if (at != begin && HasAvx2()) return FindStopsAvx2(at, select);
+  if (kHasAvx2) {
+    // The vector search reads the byte before its bytes: the first block of all is marked one
+    // byte at a time.
+    if (at == begin && blocks > 0) {
+      *stops++ = FindRepairStopsByBytes(begin, at, select);
+      at += 64;
+      --blocks;
+    }
+    FindStopsAvx2(at, select, stops, blocks);
+    return;
+  }
 #endif
-  return FindRepairStopsByBytes(begin, at, select);
+  for (size_t block = 0; block < blocks; ++block, at += 64) {
+    stops[block] = FindRepairStopsByBytes(begin, at, select);
+  }
+}
+
+uint64_t FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select) {
+  uint64_t stops = 0;
+  FindRepairStops(begin, at, select, &stops, 1);
+  return stops;
 }
 
 }  // namespace folioscope

@@ -78,6 +78,12 @@ inline constexpr std::array<uint8_t, 256> kRepairStopKinds = [] {
 // is `begin`, where the bytes searched begin (a letter there begins a word).
 uint64_t FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select);
 
+// The same for `blocks` blocks of 64 bytes one after another from `at`, stops[j] for the block
+// at at + 64 j: what a scan marks at once. The bytes up to two after the last block must be
+// readable.
+void FindRepairStops(const uint8_t* begin, const uint8_t* at, uint8_t select, uint64_t* stops,
+                     size_t blocks);
+
 // The same answer, found one byte at a time: what FindRepairStops gives on every processor.
 uint64_t FindRepairStopsByBytes(const uint8_t* begin, const uint8_t* at, uint8_t select);
 
