@@ -179,7 +179,8 @@ class ByteCursor {
   void SkipToStop(uint8_t usual, const uint8_t& select, Take take) {
     for (;;) {
       if (block_ == nullptr || p_ < block_ || p_ >= marked_ || (select & ~blockKinds_) != 0) {
-        if (!MarkBlocks(usual | select)) return;
+        const bool onward = block_ != nullptr && p_ == marked_ && (select & ~blockKinds_) == 0;
+        if (!MarkBlocks(usual | select, onward)) return;
       }
       auto index = static_cast<size_t>(p_ - block_) / kBlock;
       uint8_t* base = block_ + index * kBlock;
@@ -232,20 +233,25 @@ class ByteCursor {
   // filled up with bytes that are no stops, and the two bytes after the last block, which the
   // marking looks at, and the bytes a stop's reader looks at are always there.
   static constexpr size_t kBlock = 64;
-  static constexpr size_t kBlocks = 4;
+  static constexpr size_t kBlocks = 8;
   static constexpr size_t kAfterBlocks = std::max<size_t>(2, kStopReach);
   static constexpr size_t kMarked = kBlocks * kBlock + kAfterBlocks;
 
   // Marks the stops of the kinds `kinds` in the blocks from the position; false when no byte
   // is left.
-  bool MarkBlocks(uint8_t kinds) {
-    size_t blocks = kBlocks;
+  // A scan that goes on from the blocks marked last has twice as many blocks marked each
+  // time, up to kBlocks; one that jumped (over stream data, back to an object's start) or
+  // needs other kinds has half as many, as it may soon do so again.
+  bool MarkBlocks(uint8_t kinds, bool onward) {
+    run_ = onward ? std::min(2 * run_, kBlocks) : std::max<size_t>(2, run_ / 2);
+    size_t blocks = run_;
     if (static_cast<size_t>(end_ - p_) < kMarked && !Ensure(kMarked)) {
       // The stream's end: as many blocks as hold a byte, the last cut short.
       const auto held = static_cast<size_t>(end_ - p_);
       if (held == 0) return false;
-      blocks = std::min(kBlocks, (held + kBlock - 1) / kBlock);
-      std::memset(end_, 0, blocks * kBlock + kAfterBlocks - held);
+      blocks = std::min(blocks, (held + kBlock - 1) / kBlock);
+      const size_t needed = blocks * kBlock + kAfterBlocks;
+      if (held < needed) std::memset(end_, 0, needed - held);
     }
     block_ = p_;
     blocks_ = blocks;
@@ -289,6 +295,7 @@ class ByteCursor {
   uint8_t* block_ = nullptr;
   uint8_t* marked_ = nullptr;
   size_t blocks_ = 0;
+  size_t run_ = 2;  // how many blocks were marked last (fewer at the stream's end)
   std::array<uint64_t, kBlocks> blockStops_{};
   uint8_t blockKinds_ = 0;
 };
