@@ -47,6 +47,10 @@ constexpr size_t kHeaderLookBehind = 48;
 // The bytes before "obj" that the common header "N 0 obj" with up to seven digits needs held:
 // "0" between two blanks, the digits read eight bytes at once, and the byte before them.
 constexpr ptrdiff_t kFixedHeaderBytes = 11;
+// Where the last of eight bytes read from memory as one word stands in it, and the word that
+// adds one to that byte alone.
+constexpr int kLastDigitShift = std::endian::native == std::endian::little ? 56 : 0;
+constexpr uint64_t kLastDigitOne = uint64_t{1} << kLastDigitShift;
 
 // Regular bytes make up names, numbers and keywords; Start bytes are the regular bytes that
 // can begin a keyword the scan looks for. The main loop stops at Delimiter and Start bytes.
@@ -300,6 +304,9 @@ class ByteCursor {
   uint8_t blockKinds_ = 0;
 };
 
+// The last four bytes of a table entry in use, " n\r\n", as one word read from memory.
+constexpr uint32_t kInUseTail = std::endian::native == std::endian::little ? 0x0A0D6E20u : 0x206E0D0Au;
+
 // Whether the 20 bytes at `b` are an entry of a classic cross-reference table: ten digits, a
 // space, five digits, a space, "n" or "f", and a two-byte line end. Such bytes hold nothing
 // the scan looks for.
@@ -312,6 +319,10 @@ bool IsTableEntry(const uint8_t* b) {
   const __m128i range = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 9, 9, 9, 9, 9);
   const __m128i above = _mm_sub_epi8(bytes, lowest);
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, range), above)) != 0xFFFF) return false;
+  // Most entries end as the format writes an entry in use: " n" and CR LF.
+  uint32_t tail = 0;
+  std::memcpy(&tail, b + 16, 4);
+  if (tail == kInUseTail) return true;
   return b[16] == ' ' && (b[17] == 'n' || b[17] == 'f') && IsWhiteSpace(b[18]) && IsWhiteSpace(b[19]);
 #else
   // Eight bytes at a time: each digit becomes 0 to 9 after the exclusive or with "0", and no
@@ -419,7 +430,7 @@ class RepairScanner {
   // The number of the header whose "obj" is at `keyword`, read backwards, with `start` set to
   // its first byte; -1 when the bytes before "obj" are no header or its numbers are beyond the
   // limits.
-  [[gnu::always_inline]] int64_t HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const;
+  [[gnu::always_inline]] int64_t HeaderBefore(const uint8_t* keyword, const uint8_t*& start);
   // The same for every shape of header, by steps (kept apart from the common shape's reading,
   // whose registers it would otherwise cost).
   [[gnu::noinline]] int64_t HeaderBeforeInSteps(const uint8_t* keyword, const uint8_t*& start) const;
@@ -509,6 +520,12 @@ class RepairScanner {
   bool deferred_ = false;
   int64_t bodyStart_ = -1;
   int64_t trailerStart_ = -1;
+
+  // The last header read in the common shape: the eight bytes that end with its number, the
+  // number and how many digits it has (see HeaderBefore).
+  uint64_t lastHeaderWord_ = 0;
+  int64_t lastHeaderNumber_ = 0;
+  int lastHeaderDigits_ = 0;  // 0 until a header of that shape was read
 
   TrailerFacts lastReadable_;
   TrailerFacts lastWithRoot_;
@@ -632,18 +649,33 @@ inline void RepairScanner::OnObjKeyword(const uint8_t* keyword) {
   if (number >= 0) OnHeader(number, cursor_.PositionOf(start), cursor_.PositionOf(keyword + 3));
 }
 
-inline int64_t RepairScanner::HeaderBefore(const uint8_t* keyword, const uint8_t*& start) const {
+inline int64_t RepairScanner::HeaderBefore(const uint8_t* keyword, const uint8_t*& start) {
   // Nearly every header is "N 0 obj" with one blank on each side of the generation: its
   // number is the digits before the first blank, read at once, and no byte is looked at twice.
   // What is not of that shape, and numbers of eight digits or more, are read by the steps
   // below, which give the same answer for this shape.
   if (keyword - cursor_.First() >= kFixedHeaderBytes && IsWhiteSpace(keyword[-1]) &&
       keyword[-2] == '0' && IsWhiteSpace(keyword[-3])) {
+    // The eight bytes that end with the number's last digit decide the answer. Numbers mostly
+    // come in order: when those bytes are the last header's with the last digit one higher,
+    // the number is the last one plus one, its digits as many.
+    uint64_t word = 0;
+    std::memcpy(&word, keyword - 11, 8);
+    if (lastHeaderDigits_ > 0 && word == lastHeaderWord_ + kLastDigitOne &&
+        (word >> kLastDigitShift & 0xFF) != '9' + 1 && lastHeaderNumber_ < kMaxObjectNumber) {
+      lastHeaderWord_ = word;
+      start = keyword - 3 - lastHeaderDigits_;
+      return ++lastHeaderNumber_;
+    }
     int64_t number = 0;
     const int count = TrailingDigits(keyword - 11, number);
     if (count > 0 && count < 8) {
       start = keyword - 3 - count;
-      return !IsRegular(start[-1]) && number <= kMaxObjectNumber ? number : -1;
+      if (IsRegular(start[-1]) || number > kMaxObjectNumber) return -1;
+      lastHeaderWord_ = word;
+      lastHeaderNumber_ = number;
+      lastHeaderDigits_ = count;
+      return number;
     }
   }
   return HeaderBeforeInSteps(keyword, start);

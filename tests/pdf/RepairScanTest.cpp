@@ -224,6 +224,84 @@ TEST(RepairScan, StopsFoundAtOnceAsOneByOne) {
   EXPECT_EQ(stops, expected);
 }
 
+TEST(RepairScan, HeadersOfEveryShape) {
+  // What stands before "obj" decides whether it is a header and of which number, in the
+  // common shape "N 0 obj" as in every other: blanks of every kind and line ends between the
+  // parts, comments, numbers of many digits and beyond the limits, words and delimiters before
+  // the number, numbers that follow each other (also when a digit carries, or one only looks
+  // like the next), and headers at the very start and end of the bytes. `expected` lists each
+  // header the scan must find by the text it begins with (nullptr: the number has none).
+  struct Header {
+    int32_t number;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Header> expected;
+  };
+  const std::string nul("\0", 1);
+  const Case cases[] = {
+      {"one blank on each side", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n", {{1, "1 0 obj"}}},
+      {"at the first byte", "1 0 obj\n<< >>\nendobj\n", {{1, "1 0 obj"}}},
+      {"after one byte", " 2 0 obj\n<< >>\nendobj\n", {{2, "2 0 obj"}}},
+      {"line ends between the parts", "%PDF-1.4\n12\r\n0\r\nobj\r\n<< >>\r\nendobj\r\n", {{12, "12\r\n0"}}},
+      {"tabs, form feeds, NUL bytes and runs of blanks",
+       "%PDF-1.4\n3\t0\fobj\n4  " + nul + " 0   obj\n", {{3, "3\t0"}, {4, "4  "}}},
+      {"a generation other than 0", "%PDF-1.4\n5 2 obj\n6 00 obj\n7 65535 obj\n8 65536 obj\n",
+       {{5, "5 2"}, {6, "6 00"}, {7, "7 65535"}, {8, nullptr}}},
+      {"a comment between the parts", "%PDF-1.4\n3 % c\n0 obj\n4 0 % c\nobj\n", {{3, nullptr}, {4, nullptr}}},
+      {"no blank between the parts", "%PDF-1.4\n3 0obj\n4 0 obj1\n50 obj\n", {{3, nullptr}, {4, nullptr}, {50, nullptr}}},
+      {"words and delimiters before the number",
+       "%PDF-1.4\nx1 0 obj\n/A 2 0 obj\n]3 0 obj\n)4 0 obj\n-5 0 obj\n6.7 0 obj\n<8 0 obj\n",
+       {{1, nullptr}, {2, "2 0"}, {3, "3 0"}, {4, "4 0"}, {5, nullptr}, {7, nullptr}, {8, "8 0"}}},
+      {"seven, eight and twelve digits",
+       "%PDF-1.4\n8388606 0 obj\n8388607 0 obj\n01234567 0 obj\n000000000009 0 obj\n0000000000010 0 obj\n",
+       {{8388606, "8388606"}, {1234567, "01234567"}, {9, "000000000009"}, {10, nullptr}}},
+      {"numbers in order, the last digit carrying",
+       "%PDF-1.4\n8 0 obj\nendobj\n9 0 obj\nendobj\n10 0 obj\nendobj\n19 0 obj\nendobj\n20 0 obj\n"
+       "endobj\n99 0 obj\nendobj\n100 0 obj\nendobj\n",
+       {{8, "8 0"}, {9, "9 0"}, {10, "10 0"}, {19, "19 0"}, {20, "20 0"}, {99, "99 0"}, {100, "100 0"}}},
+      {"a number that only looks like the next one",
+       "%PDF-1.4\nendobj\n19 0 obj\nendobj\n1: 0 obj\nendobj\n20 0 obj\nx\n21 0 obj\nendobj\n22 0 obj\n",
+       {{19, "19 0"}, {20, "20 0"}, {21, "21 0"}, {22, "22 0"}}},
+      {"bytes below the digits before the first header",
+       "%PDF-1.4\n" + nul + nul + nul + nul + nul + nul + nul + "\x01 0 obj\n3 0 obj\n", {{1, nullptr}, {3, "3 0"}}},
+      {"the last bytes", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n2 0 obj", {{1, "1 0 obj"}, {2, "2 0 obj"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRepairScan scan = Scan(c.bytes);
+    int64_t found = 0;
+    for (const Header& header : c.expected) {
+      const int64_t offset = header.text == nullptr ? -1 : static_cast<int64_t>(c.bytes.find(header.text));
+      EXPECT_EQ(scan.OffsetOf(header.number), offset) << header.number;
+      found += offset >= 0;
+    }
+    EXPECT_EQ(scan.HeadersFound, found);
+  }
+}
+
+TEST(RepairScan, HeadersWhereverTheScansBufferEnds) {
+  // The scan reads its bytes in blocks of 128 KiB, keeping the last few: headers and the
+  // "endobj" before them are found wherever a block ends, also in the bytes after stream data
+  // passed over by its length, close to the file's end.
+  const std::string data(3000, 'x');
+  for (size_t padding = (size_t{128} << 10) - 48; padding <= (size_t{128} << 10) + 8; padding += 3) {
+    SCOPED_TRACE(padding);
+    const std::string bytes = "%PDF-1.4\n%" + std::string(padding, '-') + "\n7 0 obj\n<< /Type /Catalog >>\nendobj\n"
+                              "8 0 obj\n<< /Length 3000 >>\nstream\n" + data + "\nendstream\nendobj\n"
+                              "9 0 obj\n<< /Type /Pages >>\nendobj\n10 0 obj";
+    const TRepairScan scan = Scan(bytes);
+    EXPECT_EQ(scan.OffsetOf(7), static_cast<int64_t>(bytes.find("7 0 obj")));
+    EXPECT_EQ(scan.OffsetOf(9), static_cast<int64_t>(bytes.find("9 0 obj")));
+    EXPECT_EQ(scan.OffsetOf(10), static_cast<int64_t>(bytes.find("10 0 obj")));
+    EXPECT_EQ(scan.CatalogID, 7);
+    EXPECT_EQ(scan.PagesRootID, 9);
+    EXPECT_EQ(scan.LastHeaderStart, scan.OffsetOf(10));
+  }
+}
+
 TEST(RepairScan, NumbersOutsideTheLimitsAreNoHeaders) {
   const TRepairScan scan =
       Scan("8388607 0 obj\n<< >>\nendobj\n1 65536 obj\n<< >>\nendobj\n-1 0 obj\n1.0 0 obj\n"
