@@ -8,7 +8,9 @@
 
 #include "base/ByteClass.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// FOLIOSCOPE_REPAIR_SEARCH_BYTES builds the byte-at-a-time search alone, as processors without
+// AVX2 run it (for measuring that path).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(FOLIOSCOPE_REPAIR_SEARCH_BYTES)
 #include <immintrin.h>
 #define FOLIOSCOPE_REPAIR_SEARCH_AVX2 1
 #endif
