@@ -494,7 +494,8 @@ class RepairScanner {
     return stops;
   }
 
-  // How many entries the table grows by at least.
+  // How many entries the table grows to at first, and by at most.
+  static constexpr size_t kFirstTableStep = size_t{1} << 10;
   static constexpr size_t kTableStep = size_t{1} << 16;
 
   TStream& stream_;
@@ -833,8 +834,12 @@ inline void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyS
 
 void RepairScanner::GrowTable(size_t n) {
   // Grown in steps within the room reserved, not an entry at a time (numbers mostly rise one by
-  // one); the scan's end trims the table to the highest number found.
-  const size_t step = std::min(result_.Offsets.size() + kTableStep, result_.Offsets.capacity());
+  // one): twice as large each time, from kFirstTableStep entries on, and by kTableStep entries
+  // at most. The scan's end trims the table to the highest number found, looking back over no
+  // more entries than the last step added.
+  const size_t current = result_.Offsets.size();
+  const size_t step = std::min({std::max(2 * current, kFirstTableStep), current + kTableStep,
+                                result_.Offsets.capacity()});
   const size_t size = std::max(n + 1, step);
   result_.Offsets.resize(size, -1);
   marks_.resize(size, kMarkNone);
