@@ -374,8 +374,15 @@ int TrailingDigits(const uint8_t* bytes, int64_t& value) {
   return count;
 }
 
-// The values of /Type that the scan reads; one byte per object number remembers them.
-enum ObjectMark : uint8_t { kMarkNone = 0, kMarkCatalog = 1, kMarkObjectStream = 2, kMarkPagesRoot = 3 };
+// What an object's own dictionary made it to the scan.
+enum ObjectMark : uint8_t { kMarkCatalog, kMarkObjectStream, kMarkPagesRoot };
+
+// An object that ended with a mark: its header's place, its number and the mark.
+struct MarkedObject {
+  int64_t start;
+  int32_t number;
+  ObjectMark mark;
+};
 enum class TypeName : uint8_t { None, Catalog, ObjectStream, XRef, Pages, Other };
 
 // What the outermost dictionary of an object or trailer said.
@@ -463,6 +470,11 @@ class RepairScanner {
   void EndObject();
   // At the end of an object whose dictionary gave a /Type: the mark or trailer it makes.
   void KeepObjectFacts();
+  void Mark(ObjectMark mark);
+  // Whether a marked object's header is the one of its number that won so far.
+  bool Counts(const MarkedObject& object) const {
+    return result_.Offsets[static_cast<size_t>(object.number)] == object.start;
+  }
   void AbandonTrailer();
   void KeepTrailer(const DictionaryFacts& facts, int64_t position, int32_t streamID);
   // After "stream": passes over the data, by the dictionary's /Length when "endstream"
@@ -501,7 +513,12 @@ class RepairScanner {
   TStream& stream_;
   ByteCursor cursor_;
   TRepairScan result_;
-  std::vector<uint8_t> marks_;  // ObjectMark by object number, of the definition that wins
+  // The objects that ended with a mark, in file order. Few objects have one: the list is kept
+  // apart from the table, and an entry counts while its header is the one of its number that
+  // won (the last in the file); entries that no longer count are dropped now and then (see
+  // Mark), so the list never holds more than twice the table's numbers.
+  std::vector<MarkedObject> marked_;
+  size_t compactMarkedAt_ = 1024;
   size_t tableRoom_ = 0;        // the entries the table has now (more than the scan found)
 
   char name_[kNameLimit] = {};
@@ -821,7 +838,6 @@ inline void RepairScanner::OnHeader(int64_t number, int64_t start, int64_t bodyS
   const auto n = static_cast<size_t>(number);
   if (n >= tableRoom_) [[unlikely]] GrowTable(n);
   result_.Offsets[n] = start;
-  marks_[n] = kMarkNone;
   ++result_.HeadersFound;
   context_ = Context::Object;
   objectNumber_ = static_cast<int32_t>(number);
@@ -842,7 +858,6 @@ void RepairScanner::GrowTable(size_t n) {
                                 result_.Offsets.capacity()});
   const size_t size = std::max(n + 1, step);
   result_.Offsets.resize(size, -1);
-  marks_.resize(size, kMarkNone);
   tableRoom_ = size;
 }
 
@@ -873,13 +888,20 @@ void RepairScanner::EndObject() {
   if (!deferred_ && facts_.type != TypeName::None) KeepObjectFacts();
 }
 
+void RepairScanner::Mark(ObjectMark mark) {
+  if (marked_.size() >= compactMarkedAt_) {
+    std::erase_if(marked_, [this](const MarkedObject& object) { return !Counts(object); });
+    compactMarkedAt_ = std::max<size_t>(1024, 2 * marked_.size());
+  }
+  marked_.push_back({objectStart_, objectNumber_, mark});
+}
+
 void RepairScanner::KeepObjectFacts() {
-  const auto n = static_cast<size_t>(objectNumber_);
   switch (facts_.type) {
-    case TypeName::Catalog: marks_[n] = kMarkCatalog; break;
-    case TypeName::ObjectStream: marks_[n] = kMarkObjectStream; break;
+    case TypeName::Catalog: Mark(kMarkCatalog); break;
+    case TypeName::ObjectStream: Mark(kMarkObjectStream); break;
     case TypeName::Pages:
-      if (!facts_.parent) marks_[n] = kMarkPagesRoot;
+      if (!facts_.parent) Mark(kMarkPagesRoot);
       break;
     case TypeName::XRef:
       // A cross-reference stream's dictionary is its file's trailer.
@@ -940,7 +962,6 @@ TRepairScan RepairScanner::Run() {
   // few page faults.
   const auto room = static_cast<size_t>(std::min<int64_t>(stream_.Size() / 8 + 1, kMaxObjectNumber + 1));
   ReserveLarge(result_.Offsets, room);
-  ReserveLarge(marks_, room);
   cursor_.SetPosition(0);
   for (;;) {
     if (context_ == Context::TrailerKeyword) {
@@ -1002,7 +1023,6 @@ TRepairScan RepairScanner::Run() {
   size_t tableSize = result_.Offsets.size();
   while (tableSize > 0 && result_.Offsets[tableSize - 1] == -1) --tableSize;
   result_.Offsets.resize(tableSize);
-  marks_.resize(tableSize);
   result_.LastHeaderStart = result_.HeadersFound > 0 ? objectStart_ : -1;
 
   const TrailerFacts& trailer = lastWithRoot_.position != -1 ? lastWithRoot_ : lastReadable_;
@@ -1014,34 +1034,16 @@ TRepairScan RepairScanner::Run() {
   result_.TrailerStreamID = trailer.streamID;
 
   // The marks belong to the definitions that won, so a catalog replaced by an object of
-  // another kind is no catalog any more. The last in the file is taken.
-  std::vector<std::pair<int64_t, int32_t>> streams;
-  int64_t catalogStart = -1;
-  int64_t pagesRootStart = -1;
-  for (size_t n = 0; n < marks_.size(); ++n) {
-    // Marks are few: eight numbers without one are passed over at once.
-    if (n % 8 == 0 && n + 8 <= marks_.size()) {
-      uint64_t eight = 0;
-      std::memcpy(&eight, marks_.data() + n, 8);
-      if (eight == 0) {
-        n += 7;
-        continue;
-      }
-    }
-    if (marks_[n] == kMarkNone) continue;
-    const int64_t offset = result_.Offsets[n];
-    if (marks_[n] == kMarkCatalog && offset > catalogStart) {
-      catalogStart = offset;
-      result_.CatalogID = static_cast<int32_t>(n);
-    } else if (marks_[n] == kMarkPagesRoot && offset > pagesRootStart) {
-      pagesRootStart = offset;
-      result_.PagesRootID = static_cast<int32_t>(n);
-    } else if (marks_[n] == kMarkObjectStream) {
-      streams.emplace_back(offset, static_cast<int32_t>(n));
+  // another kind is no catalog any more. The last in the file is taken; object streams are
+  // listed in file order, each number once (only its last header counts).
+  for (const MarkedObject& object : marked_) {
+    if (!Counts(object)) continue;
+    switch (object.mark) {
+      case kMarkCatalog: result_.CatalogID = object.number; break;
+      case kMarkPagesRoot: result_.PagesRootID = object.number; break;
+      case kMarkObjectStream: result_.ObjectStreams.push_back(object.number); break;
     }
   }
-  std::sort(streams.begin(), streams.end());
-  for (const auto& [offset, n] : streams) result_.ObjectStreams.push_back(n);
   stream_.SetPosition(stream_.Size());
   return std::move(result_);
 }

@@ -84,6 +84,24 @@ TEST(RepairScan, ObjectStreamsAndCrossReferenceStreams) {
   EXPECT_EQ(scan.CatalogID, -1);
 }
 
+TEST(RepairScan, MarksCountForEachNumbersLastDefinitionOnly) {
+  // Objects defined again and again, thousands of catalogs and object streams after a catalog
+  // and an object stream defined once at the start: only the last header of each number
+  // counts, also when it is of another kind.
+  std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
+                      "12 0 obj\n<< /Type /ObjStm /N 0 /First 0 >>\nendobj\n";
+  for (int i = 0; i < 3000; ++i) {
+    bytes += std::to_string(i % 2 + 2) + " 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    bytes += std::to_string(i % 5 + 7) + " 0 obj\n<< /Type /ObjStm /N 0 /First 0 >>\nendobj\n";
+  }
+  bytes += "2 0 obj\n<< /Type /Font >>\nendobj\n3 0 obj\n<< /Type /Font >>\nendobj\n"
+           "8 0 obj\n<< /Type /Font >>\nendobj\n";
+  const TRepairScan scan = Scan(bytes);
+  EXPECT_EQ(scan.CatalogID, 1);
+  EXPECT_EQ(scan.ObjectStreams, (std::vector<int32_t>{12, 7, 9, 10, 11}));
+  EXPECT_EQ(scan.HeadersFound, 6005);
+}
+
 TEST(RepairScan, StreamDataIsPassedOverWhateverItsLength) {
   // The data holds a header; with /Length right, too short, too long, indirect or missing, the
   // scan passes over it to "endstream".
