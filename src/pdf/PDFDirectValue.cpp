@@ -421,6 +421,109 @@ class TLexer {
   std::string text_;
 };
 
+// THeldDirectTokens::Next, inline here so that the held reading of whole values below takes
+// its tokens without a call: TLexer::Next over `held` from `at`, refusing what the lexer would
+// read on for or read otherwise.
+using THeldKind = THeldDirectTokens::TKind;
+inline bool CutHeldToken(std::string_view held, size_t& at, THeldKind& kind, TDirectScalar& scalar) {
+  using TKind = THeldKind;
+  const char* const bytes = held.data();
+  const size_t size = held.size();
+  size_t i = at;
+  while (i < size && kWhiteSpace[static_cast<uint8_t>(bytes[i])]) ++i;
+  if (i >= size) return false;
+  size_t end = i + 1;
+  switch (bytes[i]) {
+    case '%': return false;
+    case '[': kind = TKind::ArrayOpen; break;
+    case ']': kind = TKind::ArrayClose; break;
+    case '<':
+    case '>':
+      if (end >= size || bytes[end] != bytes[i]) return false;
+      kind = bytes[i] == '<' ? TKind::DictOpen : TKind::DictClose;
+      ++end;
+      break;
+    case '(': {
+      // The bytes up to the ")" that balances the "(", taken as they are.
+      int depth = 1;
+      for (;; ++end) {
+        if (end >= size) return false;
+        const char c = bytes[end];
+        if (c == '\\' || c == '\r') return false;
+        if (c == '(') {
+          ++depth;
+        } else if (c == ')' && --depth == 0) {
+          break;
+        }
+      }
+      kind = TKind::Scalar;
+      scalar = TDirectScalar{TDirectType::String, 0, 0, std::string_view(bytes + i + 1, end - i - 1)};
+      ++end;
+      break;
+    }
+    case ')': case '{': case '}': return false;
+    case '/': {
+      // A name; one with a # escape is the lexer's to decode.
+      while (end < size && !kEndsWord[static_cast<uint8_t>(bytes[end])]) {
+        if (bytes[end] == '#') return false;
+        ++end;
+      }
+      if (end >= size) return false;
+      kind = TKind::Scalar;
+      scalar = TDirectScalar{TDirectType::Name, 0, 0, std::string_view(bytes + i, end - i)};
+      break;
+    }
+    default: {
+      // A word, which must end inside the held bytes. Digits alone, too few to overflow, are
+      // the integer WordToken would give; anything else goes to WordToken, and a keyword is
+      // the token reading's to refuse.
+      uint64_t value = 0;  // meaningful only for digits alone
+      bool digits = true;
+      for (; end <= size; ++end) {
+        if (end == size) return false;
+        const auto c = static_cast<uint8_t>(bytes[end - 1]);
+        if (!IsDigit(c)) digits = false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (kEndsWord[static_cast<uint8_t>(bytes[end])]) break;
+      }
+      kind = TKind::Scalar;
+      if (digits && end - i <= 18) {
+        scalar = TDirectScalar{TDirectType::Integer, static_cast<int64_t>(value), 0, {}};
+      } else {
+        TToken token;
+        TLexer::WordToken(token, std::string_view(bytes + i, end - i));
+        if (token.Kind != TTokenKind::Value) return false;
+        scalar = TDirectScalar{token.Type, token.Integer, 0, token.Text};
+      }
+      // A non-negative integer followed by "G R" is a reference, as ReadReferenceTail reads.
+      if (scalar.Type == TDirectType::Integer && scalar.Integer >= 0) {
+        size_t used = 0;
+        switch (HeldReferenceTail(std::string_view(bytes + end, size - end), used, scalar.Generation)) {
+          case THeldTail::Reference:
+            scalar.Type = TDirectType::Reference;
+            end += used;
+            break;
+          case THeldTail::None:
+            break;
+          case THeldTail::Unsure:
+            return false;
+        }
+      }
+      break;
+    }
+  }
+  at = end;
+  return true;
+}
+
+}  // namespace
+
+bool THeldDirectTokens::Next(TKind& kind, TDirectScalar& scalar) {
+  return CutHeldToken(held_, at_, kind, scalar);
+}
+
+namespace {
+
 // A value that stands whole in the bytes the stream holds, read there in one pass and handed
 // to the sink only once it has been read through: the small, plain values that outlines and
 // name trees are made of (a destination array, an action dictionary, a name tree's key) cost
@@ -437,50 +540,42 @@ class THeldValue {
   bool Read(size_t limit) {
     TNesting<kMaxParts> nesting;
     size_t count = 0;
-    size_t at = 0;
     for (;;) {
-      TToken token;
-      if (!NextToken(at, token) || ++count > limit || count > kMaxParts) return false;
+      THeldKind kind;
+      TDirectScalar scalar;
+      if (!CutHeldToken(held_, used_, kind, scalar) || ++count > limit || count > kMaxParts) {
+        return false;
+      }
       TPart& part = parts_[count - 1];
-      switch (token.Kind) {
-        case TTokenKind::ArrayOpen:
-        case TTokenKind::DictOpen:
+      switch (kind) {
+        case THeldKind::ArrayOpen:
+        case THeldKind::DictOpen:
           part.kind = TPartKind::Open;
-          part.dictionary = token.Kind == TTokenKind::DictOpen;
+          part.dictionary = kind == THeldKind::DictOpen;
           if (!nesting.Open(part.dictionary)) return false;
           continue;
-        case TTokenKind::ArrayClose:
-        case TTokenKind::DictClose:
-          if (!nesting.Close(token.Kind == TTokenKind::DictClose)) return false;
+        case THeldKind::ArrayClose:
+        case THeldKind::DictClose:
+          if (!nesting.Close(kind == THeldKind::DictClose)) return false;
           part.kind = TPartKind::Close;
           break;
-        case TTokenKind::Value:
-          part.type = token.Type;
-          part.integer = token.Integer;
-          part.generation = 0;
-          part.text = token.Text.data();
-          part.length = token.Text.size();
+        case THeldKind::Scalar:
+          part.type = scalar.Type;
+          part.integer = scalar.Integer;
+          part.generation = scalar.Generation;
+          part.text = scalar.Text.data();
+          part.length = scalar.Text.size();
           if (nesting.AwaitsKey()) {
-            if (!token.IsValue(TDirectType::Name)) return false;
+            if (scalar.Type != TDirectType::Name) return false;
             nesting.TakeKey();
             part.kind = TPartKind::Key;
             continue;
           }
           part.kind = TPartKind::Scalar;
-          if (token.IsValue(TDirectType::Integer) && token.Integer >= 0) {
-            switch (ReferenceTail(at, part.generation)) {
-              case TTail::Reference: part.type = TDirectType::Reference; break;
-              case TTail::None: break;
-              case TTail::Unsure: return false;
-            }
-          }
           break;
-        default:
-          return false;  // a keyword, an error or the end: ReadValue's to decide
       }
       if (nesting.ValueEnds()) {
         parts_used_ = count;
-        used_ = at;
         return true;
       }
     }
@@ -518,98 +613,11 @@ class THeldValue {
 
     std::string_view Text() const { return {text, length}; }
   };
-  using TTail = THeldTail;
-
-
-  // TLexer::Next over the held bytes from `at`; false where the lexer would read on, or would
-  // read otherwise (a comment, a hex string, a name with #, a string with a backslash or CR).
-  bool NextToken(size_t& at, TToken& token) const {
-    const char* const bytes = held_.data();
-    const size_t size = held_.size();
-    size_t i = at;
-    while (i < size && kWhiteSpace[static_cast<uint8_t>(bytes[i])]) ++i;
-    if (i >= size) return false;
-    size_t end = i + 1;
-    switch (bytes[i]) {
-      case '%': return false;
-      case '[': token.Kind = TTokenKind::ArrayOpen; break;
-      case ']': token.Kind = TTokenKind::ArrayClose; break;
-      case '<':
-      case '>':
-        if (end >= size || bytes[end] != bytes[i]) return false;
-        token.Kind = bytes[i] == '<' ? TTokenKind::DictOpen : TTokenKind::DictClose;
-        ++end;
-        break;
-      case '(': {
-        // The bytes up to the ")" that balances the "(", taken as they are.
-        int depth = 1;
-        for (;; ++end) {
-          if (end >= size) return false;
-          const char c = bytes[end];
-          if (c == '\\' || c == '\r') return false;
-          if (c == '(') {
-            ++depth;
-          } else if (c == ')' && --depth == 0) {
-            break;
-          }
-        }
-        token.Kind = TTokenKind::Value;
-        token.Type = TDirectType::String;
-        token.Text = std::string_view(bytes + i + 1, end - i - 1);
-        ++end;
-        break;
-      }
-      case ')': case '{': case '}': return false;
-      case '/': {
-        // A name; one with a # escape is the lexer's to decode.
-        while (end < size && !kEndsWord[static_cast<uint8_t>(bytes[end])]) {
-          if (bytes[end] == '#') return false;
-          ++end;
-        }
-        if (end >= size) return false;
-        token.Kind = TTokenKind::Value;
-        token.Type = TDirectType::Name;
-        token.Text = std::string_view(bytes + i, end - i);
-        break;
-      }
-      default: {
-        // A word, which must end inside the held bytes. Digits alone, too few to overflow,
-        // are the integer WordToken would give; anything else goes to WordToken.
-        uint64_t value = 0;  // meaningful only for digits alone
-        bool digits = true;
-        for (; end <= size; ++end) {
-          if (end == size) return false;
-          const auto c = static_cast<uint8_t>(bytes[end - 1]);
-          if (!IsDigit(c)) digits = false;
-          value = value * 10 + static_cast<uint64_t>(c - '0');
-          if (kEndsWord[static_cast<uint8_t>(bytes[end])]) break;
-        }
-        if (digits && end - i <= 18) {
-          token.Kind = TTokenKind::Value;
-          token.Type = TDirectType::Integer;
-          token.Integer = static_cast<int64_t>(value);
-        } else {
-          TLexer::WordToken(token, std::string_view(bytes + i, end - i));
-        }
-        break;
-      }
-    }
-    at = end;
-    return true;
-  }
-
-  // TLexer::QuickReferenceTail over the held bytes from `at`, which a reference's "G R" moves on.
-  TTail ReferenceTail(size_t& at, int64_t& generation) const {
-    size_t used = 0;
-    const TTail tail = HeldReferenceTail(held_.substr(at), used, generation);
-    if (tail == TTail::Reference) at += used;
-    return tail;
-  }
 
   std::string_view held_;
+  size_t used_ = 0;
   TPart parts_[kMaxParts];  // parts_used_ of them are read; the rest are never looked at
   size_t parts_used_ = 0;
-  size_t used_ = 0;
 };
 
 // The reading of one value, shared by ReadDirectValue (whose sink builds the tree),

@@ -75,6 +75,31 @@ struct TDirectScalar {
   std::string_view Text;
 };
 
+// The tokens of direct values cut out of bytes a stream holds (TStream::Buffered), each as
+// ReadDirectValue reads it, for readers that take small values in one pass where they stand
+// whole: "[", "]", "<<", ">>", and every other value as a scalar (a reference N G R as one).
+// Next gives up wherever ReadDirectValue would read past these bytes or read otherwise: a
+// comment, a hexadecimal string, a name with #, a literal string with a backslash or a CR, a
+// keyword, a word or a string that the bytes end inside, a reference's tail that only the
+// token reading can tell. The reader then reads the value from its first byte with
+// ReadDirectValue or ReadDirectParts, as if this had not looked.
+class THeldDirectTokens {
+ public:
+  enum class TKind : uint8_t { ArrayOpen, ArrayClose, DictOpen, DictClose, Scalar };
+
+  explicit THeldDirectTokens(std::string_view held) : held_(held) {}
+
+  // The next token (a scalar's text points into the held bytes); false when these bytes
+  // cannot tell it, the place then unspecified.
+  bool Next(TKind& kind, TDirectScalar& scalar);
+  // The bytes of the tokens given so far, blanks before them included.
+  size_t Used() const { return at_; }
+
+ private:
+  std::string_view held_;
+  size_t at_ = 0;
+};
+
 // Receives the parts of one direct value in file order, for a reader that needs a few of them
 // and no tree: "[" or "<<" opening (Open), their closing (Close), each dictionary key, and
 // every other value (a reference N G R as one).
