@@ -17,53 +17,6 @@ int HexDigit(int b) {
   return -1;
 }
 
-// The bytes that end a name, a number or a keyword, as one table: the lexer tests every byte
-// of every word against it.
-constexpr std::array<bool, 256> kEndsWord = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b) || IsPdfDelimiter(b);
-  return table;
-}();
-
-// The six white-space bytes, as a table for the reading of held values.
-constexpr std::array<bool, 256> kWhiteSpace = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b);
-  return table;
-}();
-
-// What the bytes of `run` say of a reference's tail ("G R" after the object number): they hold
-// it (blanks, a generation of digits alone, blanks and a word "R"; `used` and `generation` are
-// then set), they hold something else (a first byte after the blanks that begins no integer, or
-// a word after the integer that is not "R"), or they cannot tell (comments, signs, very long
-// integers, words that reach the end of the bytes), which the token reading then decides.
-enum class THeldTail { Reference, None, Unsure };
-THeldTail HeldReferenceTail(std::string_view run, size_t& used, int64_t& generation) {
-  auto blanks = [&run](size_t i) {
-    while (i < run.size() && kWhiteSpace[static_cast<uint8_t>(run[i])]) ++i;
-    return i;
-  };
-  const size_t first = blanks(0);
-  if (first >= run.size() || run[first] == '%') return THeldTail::Unsure;
-  if (!IsDigit(run[first])) {
-    return run[first] == '+' || run[first] == '-' ? THeldTail::Unsure : THeldTail::None;
-  }
-  size_t end = first;
-  int64_t number = 0;
-  for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) {
-    number = number * 10 + (run[end] - '0');
-  }
-  if (end >= run.size() || !kEndsWord[static_cast<uint8_t>(run[end])]) return THeldTail::Unsure;
-  const size_t third = blanks(end);
-  if (third + 1 >= run.size() || run[third] == '%') return THeldTail::Unsure;
-  if (run[third] != 'R' || !kEndsWord[static_cast<uint8_t>(run[third + 1])]) {
-    return THeldTail::None;
-  }
-  used = third + 1;
-  generation = number;
-  return THeldTail::Reference;
-}
-
 // The nesting both readings of a value keep: what each container still open is, and whether a
 // dictionary's key waits for its value (a key is a name, never the start of a reference).
 template <size_t kDepth>
@@ -152,7 +105,7 @@ class TLexer {
     s_.Seek(-1);
     const std::string_view run = s_.Buffered();
     size_t n = 1;
-    while (n < run.size() && !kEndsWord[static_cast<uint8_t>(run[n])]) ++n;
+    while (n < run.size() && !kDirectEndsWord[static_cast<uint8_t>(run[n])]) ++n;
     if (n < run.size()) {
       s_.Skip(n);
       WordToken(token, run.substr(0, n));
@@ -245,14 +198,14 @@ class TLexer {
     for (;;) {
       const std::string_view run = s_.Buffered();
       size_t n = 0;
-      while (n < run.size() && !kEndsWord[static_cast<uint8_t>(run[n])]) ++n;
+      while (n < run.size() && !kDirectEndsWord[static_cast<uint8_t>(run[n])]) ++n;
       text_.append(run.data(), n);
       s_.Skip(n);
       if (n < run.size()) return;
       // The held bytes are used up: the next one comes through a refill, or the end.
       const int b = s_.ReadByte();
       if (b < 0) return;
-      if (kEndsWord[static_cast<size_t>(b)]) {
+      if (kDirectEndsWord[static_cast<size_t>(b)]) {
         s_.Seek(-1);
         return;
       }
@@ -421,105 +374,14 @@ class TLexer {
   std::string text_;
 };
 
-// THeldDirectTokens::Next, inline here so that the held reading of whole values below takes
-// its tokens without a call: TLexer::Next over `held` from `at`, refusing what the lexer would
-// read on for or read otherwise.
-using THeldKind = THeldDirectTokens::TKind;
-inline bool CutHeldToken(std::string_view held, size_t& at, THeldKind& kind, TDirectScalar& scalar) {
-  using TKind = THeldKind;
-  const char* const bytes = held.data();
-  const size_t size = held.size();
-  size_t i = at;
-  while (i < size && kWhiteSpace[static_cast<uint8_t>(bytes[i])]) ++i;
-  if (i >= size) return false;
-  size_t end = i + 1;
-  switch (bytes[i]) {
-    case '%': return false;
-    case '[': kind = TKind::ArrayOpen; break;
-    case ']': kind = TKind::ArrayClose; break;
-    case '<':
-    case '>':
-      if (end >= size || bytes[end] != bytes[i]) return false;
-      kind = bytes[i] == '<' ? TKind::DictOpen : TKind::DictClose;
-      ++end;
-      break;
-    case '(': {
-      // The bytes up to the ")" that balances the "(", taken as they are.
-      int depth = 1;
-      for (;; ++end) {
-        if (end >= size) return false;
-        const char c = bytes[end];
-        if (c == '\\' || c == '\r') return false;
-        if (c == '(') {
-          ++depth;
-        } else if (c == ')' && --depth == 0) {
-          break;
-        }
-      }
-      kind = TKind::Scalar;
-      scalar = TDirectScalar{TDirectType::String, 0, 0, std::string_view(bytes + i + 1, end - i - 1)};
-      ++end;
-      break;
-    }
-    case ')': case '{': case '}': return false;
-    case '/': {
-      // A name; one with a # escape is the lexer's to decode.
-      while (end < size && !kEndsWord[static_cast<uint8_t>(bytes[end])]) {
-        if (bytes[end] == '#') return false;
-        ++end;
-      }
-      if (end >= size) return false;
-      kind = TKind::Scalar;
-      scalar = TDirectScalar{TDirectType::Name, 0, 0, std::string_view(bytes + i, end - i)};
-      break;
-    }
-    default: {
-      // A word, which must end inside the held bytes. Digits alone, too few to overflow, are
-      // the integer WordToken would give; anything else goes to WordToken, and a keyword is
-      // the token reading's to refuse.
-      uint64_t value = 0;  // meaningful only for digits alone
-      bool digits = true;
-      for (; end <= size; ++end) {
-        if (end == size) return false;
-        const auto c = static_cast<uint8_t>(bytes[end - 1]);
-        if (!IsDigit(c)) digits = false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (kEndsWord[static_cast<uint8_t>(bytes[end])]) break;
-      }
-      kind = TKind::Scalar;
-      if (digits && end - i <= 18) {
-        scalar = TDirectScalar{TDirectType::Integer, static_cast<int64_t>(value), 0, {}};
-      } else {
-        TToken token;
-        TLexer::WordToken(token, std::string_view(bytes + i, end - i));
-        if (token.Kind != TTokenKind::Value) return false;
-        scalar = TDirectScalar{token.Type, token.Integer, 0, token.Text};
-      }
-      // A non-negative integer followed by "G R" is a reference, as ReadReferenceTail reads.
-      if (scalar.Type == TDirectType::Integer && scalar.Integer >= 0) {
-        size_t used = 0;
-        switch (HeldReferenceTail(std::string_view(bytes + end, size - end), used, scalar.Generation)) {
-          case THeldTail::Reference:
-            scalar.Type = TDirectType::Reference;
-            end += used;
-            break;
-          case THeldTail::None:
-            break;
-          case THeldTail::Unsure:
-            return false;
-        }
-      }
-      break;
-    }
-  }
-  at = end;
-  return true;
-}
-
 }  // namespace
 
-bool THeldDirectTokens::Next(TKind& kind, TDirectScalar& scalar) {
-  return CutHeldToken(held_, at_, kind, scalar);
+bool THeldDirectTokens::OtherWord(std::string_view word, TDirectScalar& scalar) {
+  TToken token;
+  TLexer::WordToken(token, word);
+  if (token.Kind != TTokenKind::Value) return false;
+  scalar = TDirectScalar{token.Type, token.Integer, 0, token.Text};
+  return true;
 }
 
 namespace {
@@ -534,32 +396,30 @@ namespace {
 // then reads from the value's first byte as if this had not looked.
 class THeldValue {
  public:
-  explicit THeldValue(const TStream& stream) : held_(stream.Buffered()) {}
+  explicit THeldValue(const TStream& stream) : tokens_(stream.Buffered()) {}
 
   // Reads one value as ReadValue does; false when ReadValue is to read it.
   bool Read(size_t limit) {
     TNesting<kMaxParts> nesting;
     size_t count = 0;
     for (;;) {
-      THeldKind kind;
+      THeldDirectTokens::TKind kind;
       TDirectScalar scalar;
-      if (!CutHeldToken(held_, used_, kind, scalar) || ++count > limit || count > kMaxParts) {
-        return false;
-      }
+      if (!tokens_.Next(kind, scalar) || ++count > limit || count > kMaxParts) return false;
       TPart& part = parts_[count - 1];
       switch (kind) {
-        case THeldKind::ArrayOpen:
-        case THeldKind::DictOpen:
+        case THeldDirectTokens::TKind::ArrayOpen:
+        case THeldDirectTokens::TKind::DictOpen:
           part.kind = TPartKind::Open;
-          part.dictionary = kind == THeldKind::DictOpen;
+          part.dictionary = kind == THeldDirectTokens::TKind::DictOpen;
           if (!nesting.Open(part.dictionary)) return false;
           continue;
-        case THeldKind::ArrayClose:
-        case THeldKind::DictClose:
-          if (!nesting.Close(kind == THeldKind::DictClose)) return false;
+        case THeldDirectTokens::TKind::ArrayClose:
+        case THeldDirectTokens::TKind::DictClose:
+          if (!nesting.Close(kind == THeldDirectTokens::TKind::DictClose)) return false;
           part.kind = TPartKind::Close;
           break;
-        case THeldKind::Scalar:
+        case THeldDirectTokens::TKind::Scalar:
           part.type = scalar.Type;
           part.integer = scalar.Integer;
           part.generation = scalar.Generation;
@@ -596,7 +456,7 @@ class THeldValue {
   }
 
   // The bytes of the value Read read, blanks before it included.
-  size_t Used() const { return used_; }
+  size_t Used() const { return tokens_.Used(); }
 
  private:
   static constexpr size_t kMaxParts = 48;
@@ -614,8 +474,7 @@ class THeldValue {
     std::string_view Text() const { return {text, length}; }
   };
 
-  std::string_view held_;
-  size_t used_ = 0;
+  THeldDirectTokens tokens_;
   TPart parts_[kMaxParts];  // parts_used_ of them are read; the rest are never looked at
   size_t parts_used_ = 0;
 };
@@ -778,7 +637,7 @@ bool ReadContainer(TStream& stream, bool dictionary, const TDirectEntryReader& r
       // its first byte shows: where the stream holds it, that byte is looked at in place.
       const std::string_view held = stream.Buffered();
       size_t blanks = 0;
-      while (blanks < held.size() && kWhiteSpace[static_cast<uint8_t>(held[blanks])]) ++blanks;
+      while (blanks < held.size() && kDirectWhiteSpace[static_cast<uint8_t>(held[blanks])]) ++blanks;
       if (blanks < held.size() && held[blanks] != '%') {
         if (held[blanks] == ']') {
           stream.Skip(blanks + 1);

@@ -6,6 +6,7 @@
 // their parentheses, and names have their #xx escapes decoded.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ByteClass.h"
 #include "base/Stream.h"
 
 namespace folioscope {
@@ -75,6 +77,63 @@ struct TDirectScalar {
   std::string_view Text;
 };
 
+// The bytes that end a name, a number or a keyword, and the six white-space bytes, as tables:
+// the readers of direct values test every byte of every word against them.
+inline constexpr std::array<bool, 256> kDirectEndsWord = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b) || IsPdfDelimiter(b);
+  return table;
+}();
+// The bytes a name's scan stops at (its end, or a # escape) and a literal string's scan stops
+// at (parentheses, a backslash, a carriage return).
+inline constexpr std::array<bool, 256> kDirectNameStops = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b) || IsPdfDelimiter(b) || b == '#';
+  return table;
+}();
+inline constexpr std::array<bool, 256> kDirectStringStops = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {'(', ')', '\\', '\r'}) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+inline constexpr std::array<bool, 256> kDirectWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsPdfWhiteSpace(b);
+  return table;
+}();
+
+// What the bytes of `run` say of a reference's tail ("G R" after the object number): they hold
+// it (blanks, a generation of digits alone, blanks and a word "R"; `used` and `generation` are
+// then set), they hold something else (a first byte after the blanks that begins no integer, or
+// a word after the integer that is not "R"), or they cannot tell (comments, signs, very long
+// integers, words that reach the end of the bytes), which the token reading then decides.
+enum class THeldTail { Reference, None, Unsure };
+inline THeldTail HeldReferenceTail(std::string_view run, size_t& used, int64_t& generation) {
+  auto blanks = [&run](size_t i) {
+    while (i < run.size() && kDirectWhiteSpace[static_cast<uint8_t>(run[i])]) ++i;
+    return i;
+  };
+  const size_t first = blanks(0);
+  if (first >= run.size() || run[first] == '%') return THeldTail::Unsure;
+  if (!IsDigit(run[first])) {
+    return run[first] == '+' || run[first] == '-' ? THeldTail::Unsure : THeldTail::None;
+  }
+  size_t end = first;
+  int64_t number = 0;
+  for (; end < run.size() && IsDigit(run[end]) && end - first < 18; ++end) {
+    number = number * 10 + (run[end] - '0');
+  }
+  if (end >= run.size() || !kDirectEndsWord[static_cast<uint8_t>(run[end])]) return THeldTail::Unsure;
+  const size_t third = blanks(end);
+  if (third + 1 >= run.size() || run[third] == '%') return THeldTail::Unsure;
+  if (run[third] != 'R' || !kDirectEndsWord[static_cast<uint8_t>(run[third + 1])]) {
+    return THeldTail::None;
+  }
+  used = third + 1;
+  generation = number;
+  return THeldTail::Reference;
+}
+
 // The tokens of direct values cut out of bytes a stream holds (TStream::Buffered), each as
 // ReadDirectValue reads it, for readers that take small values in one pass where they stand
 // whole: "[", "]", "<<", ">>", and every other value as a scalar (a reference N G R as one).
@@ -90,12 +149,130 @@ class THeldDirectTokens {
   explicit THeldDirectTokens(std::string_view held) : held_(held) {}
 
   // The next token (a scalar's text points into the held bytes); false when these bytes
-  // cannot tell it, the place then unspecified.
-  bool Next(TKind& kind, TDirectScalar& scalar);
+  // cannot tell it, the place then unspecified. Inline: its readers take every token of
+  // their values through it.
+  [[gnu::always_inline]] bool Next(TKind& kind, TDirectScalar& scalar) {
+    return Cut<true>(kind, scalar);
+  }
+  // Next for a reader that passes over values: integers are not joined into references, so
+  // that the "R" of one gives up as every keyword does, and the token reading decides.
+  [[gnu::always_inline]] bool NextPassing(TKind& kind, TDirectScalar& scalar) {
+    return Cut<false>(kind, scalar);
+  }
   // The bytes of the tokens given so far, blanks before them included.
   size_t Used() const { return at_; }
 
  private:
+  template <bool kReferences>
+  [[gnu::always_inline]] bool Cut(TKind& kind, TDirectScalar& scalar) {
+    const char* const bytes = held_.data();
+    const size_t size = held_.size();
+    size_t i = at_;
+    while (i < size && kDirectWhiteSpace[static_cast<uint8_t>(bytes[i])]) ++i;
+    if (i >= size) return false;
+    const char first = bytes[i];
+    size_t end = i + 1;
+    // The bytes that begin most tokens of small values come first: names, then integers.
+    if (first == '/') {
+      // A name; one with a # escape is the lexer's to decode.
+      while (end < size && !kDirectNameStops[static_cast<uint8_t>(bytes[end])]) ++end;
+      if (end >= size || bytes[end] == '#') return false;
+      kind = TKind::Scalar;
+      scalar = TDirectScalar{TDirectType::Name, 0, 0, std::string_view(bytes + i, end - i)};
+    } else if (IsDigit(first)) {
+      // Digits alone, too few to overflow, are the integer the lexer gives (and a reference
+      // when "G R" follows); any other word is read as the lexer reads it.
+      uint64_t value = static_cast<uint64_t>(first - '0');
+      while (end < size && IsDigit(bytes[end])) value = value * 10 + static_cast<uint64_t>(bytes[end++] - '0');
+      if (end >= size) return false;
+      if (kDirectEndsWord[static_cast<uint8_t>(bytes[end])] && end - i <= 18) {
+        kind = TKind::Scalar;
+        scalar = TDirectScalar{TDirectType::Integer, static_cast<int64_t>(value), 0, {}};
+        if (kReferences && !ReferenceTail(end, scalar)) return false;
+      } else if (!Word(i, end, kReferences, kind, scalar)) {
+        return false;
+      }
+    } else {
+      switch (first) {
+        case '%': return false;
+        case '[': kind = TKind::ArrayOpen; break;
+        case ']': kind = TKind::ArrayClose; break;
+        case '<':
+        case '>':
+          if (end >= size || bytes[end] != first) return false;
+          kind = first == '<' ? TKind::DictOpen : TKind::DictClose;
+          ++end;
+          break;
+        case '(': {
+          // The bytes up to the ")" that balances the "(", taken as they are.
+          int depth = 1;
+          for (;; ++end) {
+            while (end < size && !kDirectStringStops[static_cast<uint8_t>(bytes[end])]) ++end;
+            if (end >= size) return false;
+            const char c = bytes[end];
+            if (c == '\\' || c == '\r') return false;
+            if (c == '(') {
+              ++depth;
+            } else if (--depth == 0) {
+              break;
+            }
+          }
+          kind = TKind::Scalar;
+          scalar = TDirectScalar{TDirectType::String, 0, 0, std::string_view(bytes + i + 1, end - i - 1)};
+          ++end;
+          break;
+        }
+        case ')': case '{': case '}': return false;
+        default:
+          if (!Word(i, end, kReferences, kind, scalar)) return false;
+          break;
+      }
+    }
+    at_ = end;
+    return true;
+  }
+  // A word that is not digits alone, as the lexer reads it (a number, null, true, false);
+  // false for a keyword.
+  static bool OtherWord(std::string_view word, TDirectScalar& scalar);
+  // The word from `start`, whose first bytes up to `end` are taken already: it must end inside
+  // the held bytes; `end` is left after it. A non-negative integer may be a reference.
+  bool Word(size_t start, size_t& end, bool references, TKind& kind, TDirectScalar& scalar) const {
+    while (end < held_.size() && !kDirectEndsWord[static_cast<uint8_t>(held_[end])]) ++end;
+    if (end >= held_.size()) return false;
+    std::string_view word = held_.substr(start, end - start);
+    bool digits = true;
+    for (const char c : word) digits = digits && IsDigit(c);
+    kind = TKind::Scalar;
+    if (digits && word.size() <= 18) {
+      uint64_t value = 0;
+      for (const char c : word) value = value * 10 + static_cast<uint64_t>(c - '0');
+      scalar = TDirectScalar{TDirectType::Integer, static_cast<int64_t>(value), 0, {}};
+    } else if (word == "null") {
+      scalar = TDirectScalar{TDirectType::Null, 0, 0, {}};
+      return true;
+    } else if (!OtherWord(word, scalar)) {
+      return false;
+    }
+    return !references || ReferenceTail(end, scalar);
+  }
+  // After a non-negative integer ending at `end`: when "G R" follows, the scalar becomes the
+  // reference and `end` moves past it. False when only the token reading can tell.
+  bool ReferenceTail(size_t& end, TDirectScalar& scalar) const {
+    if (scalar.Type != TDirectType::Integer || scalar.Integer < 0) return true;
+    size_t used = 0;
+    switch (HeldReferenceTail(held_.substr(end), used, scalar.Generation)) {
+      case THeldTail::Reference:
+        scalar.Type = TDirectType::Reference;
+        end += used;
+        return true;
+      case THeldTail::None:
+        return true;
+      case THeldTail::Unsure:
+        return false;
+    }
+    return false;
+  }
+
   std::string_view held_;
   size_t at_ = 0;
 };
