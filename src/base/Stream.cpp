@@ -172,6 +172,17 @@ TFileStream::~TFileStream() {
   }
 }
 
+std::string_view TFileStream::KeptAt(int64_t position) const {
+  if (const std::string_view held = HeldAt(position); !held.empty()) return held;
+  for (const TWindowBuffer& w : windows_) {
+    if (w.used != 0 && position >= w.start && position < w.start + static_cast<int64_t>(w.got)) {
+      const auto at = static_cast<size_t>(position - w.start);
+      return {reinterpret_cast<const char*>(w.data.get()) + at, w.got - at};
+    }
+  }
+  return {};
+}
+
 bool TFileStream::Fill() {
   const int64_t position = Position();
   if (position >= size_) return false;

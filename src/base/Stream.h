@@ -78,6 +78,11 @@ class TStream {
     return {reinterpret_cast<const char*>(window_) + at, windowLength_ - at};
   }
 
+  // HeldAt, also looking at the windows a stream keeps beside the one it reads from (a file
+  // stream keeps a few): a look at bytes in another part of the file, read there before,
+  // costs no read and no change of window. Reads nothing and moves nothing.
+  virtual std::string_view KeptAt(int64_t position) const { return HeldAt(position); }
+
   // While `flag` (may be null) is set, every refill of the window raises ECancelled (Cancel.h),
   // so a long scan stops within one window of bytes. The flag must outlive the stream's use.
   void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
@@ -138,6 +143,8 @@ class TFileStream final : public TStream {
 
   // The identity of the file opened.
   const TFileId& Id() const { return id_; }
+
+  std::string_view KeptAt(int64_t position) const override;
 
  protected:
   bool Fill() override;

@@ -234,9 +234,10 @@ size_t TPDFAnalyst::NextHeaderStart(size_t index) {
 bool TPDFAnalyst::IsObjectHeaderAt(int64_t offset) {
   // Blanks, a number, blanks, a number, blanks, "obj": what a table entry points at. The bytes
   // are looked at where the stream holds them already (the next object begins right after the
-  // one being opened, most often in the same window), and read otherwise.
+  // one being opened, most often in the same window, or in a window kept from an earlier look
+  // at that part of the file), and read otherwise.
   char bytes[64];
-  std::string_view text = FStream->HeldAt(offset);
+  std::string_view text = FStream->KeptAt(offset);
   if (text.size() >= sizeof bytes || (!text.empty() && offset + static_cast<int64_t>(text.size()) >= FStream->Size())) {
     text = text.substr(0, sizeof bytes);
   } else {
