@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "base/Errors.h"
 #include "pdf/PDFScanner.h"
@@ -145,14 +146,198 @@ class TActionParts final : public TDirectPartsReader {
   std::optional<TTargetParts> destination_;  // while the parts of a /D value are read
 };
 
+// Destination and action values read where they stand whole in the bytes the stream holds, in
+// one pass over their tokens with no parts handed on: what TTargetParts and TActionParts make
+// of them, for the shapes writers use (a reference, a name, a string, an array of plain
+// values, a dictionary of such values). Anything else (a nested dictionary, an array inside
+// an array, a token the held bytes cannot tell, an empty /D array, whose parts reach the
+// parts readers otherwise) gives false before anything is kept, and ReadDirectParts reads
+// the value.
+class THeldTargets {
+ public:
+  using TKind = THeldDirectTokens::TKind;
+
+  explicit THeldTargets(std::string_view held) : tokens_(held) {}
+
+  // The value whose first token is `kind` and `first` (the whole value when it is a scalar).
+  bool Destination(TKind kind, const TDirectScalar& first, TDestinationValue& value) {
+    // What an earlier value left is forgotten field by field, the name's buffer kept.
+    value.target = TDestinationTarget();
+    value.named = false;
+    value.name.clear();
+    TDestinationTarget& target = value.target;
+    switch (kind) {
+      case TKind::Scalar:
+        if (AsObjectNumber(first, target.number)) {
+          target.kind = TDestinationTarget::Object;
+        } else if (first.Type == TDirectType::Name) {
+          value.named = true;
+          value.name.assign(first.Text.substr(1));
+        } else if (first.Type == TDirectType::String) {
+          value.named = true;
+          value.name.assign(first.Text);
+        }
+        return true;
+      case TKind::ArrayOpen:
+        return PageArray(target, true);
+      case TKind::DictOpen:
+        // The last /D counts: a reference names an object, an array its page.
+        for (;;) {
+          TDirectScalar key;
+          if (!Next(kind, key)) return false;
+          if (kind == TKind::DictClose) return true;
+          if (kind != TKind::Scalar || key.Type != TDirectType::Name) return false;
+          TDirectScalar item;
+          if (!Next(kind, item)) return false;
+          if (key.Text != "/D"sv) {
+            if (!PassValue(kind)) return false;
+            continue;
+          }
+          target = TDestinationTarget();
+          if (kind == TKind::Scalar) {
+            if (AsObjectNumber(item, target.number)) target.kind = TDestinationTarget::Object;
+          } else if (kind != TKind::ArrayOpen || !PageArray(target, false)) {
+            return false;
+          }
+        }
+      default:
+        return false;
+    }
+  }
+  bool Destination(TDestinationValue& value) {
+    TKind kind;
+    TDirectScalar first;
+    return Next(kind, first) && Destination(kind, first, value);
+  }
+
+  bool Action(TActionValue& action) {
+    action.isReference = false;
+    action.reference = -1;
+    action.type.clear();
+    action.named.clear();
+    action.hasDestination = false;
+    action.destination.target = TDestinationTarget();
+    action.destination.named = false;
+    action.destination.name.clear();
+    TKind kind;
+    TDirectScalar first;
+    if (!Next(kind, first)) return false;
+    if (kind == TKind::Scalar) {
+      action.isReference = first.Type == TDirectType::Reference;
+      action.reference = first.Integer;
+      return true;
+    }
+    if (kind == TKind::ArrayOpen) return PassValue(kind);
+    if (kind != TKind::DictOpen) return false;
+    // The last /S, /N and /D count; a value of /S or /N that is no name gives no name.
+    for (;;) {
+      TDirectScalar key;
+      if (!Next(kind, key)) return false;
+      if (kind == TKind::DictClose) return true;
+      if (kind != TKind::Scalar || key.Type != TDirectType::Name) return false;
+      TDirectScalar item;
+      if (!Next(kind, item)) return false;
+      if (key.Text == "/D"sv) {
+        action.hasDestination = true;
+        if (!Destination(kind, item, action.destination)) return false;
+        continue;
+      }
+      const bool isName = kind == TKind::Scalar && item.Type == TDirectType::Name;
+      if (key.Text == "/S"sv) {
+        action.type.assign(isName ? item.Text : std::string_view());
+      } else if (key.Text == "/N"sv) {
+        action.named.assign(isName ? item.Text : std::string_view());
+      }
+      if (!PassValue(kind)) return false;
+    }
+  }
+
+  // A name-tree leaf's array of pairs, each a string key and a destination value, appended
+  // to `pairs` (the keys point into the held bytes); at most kMaxHeldPairs of them, so that a
+  // long leaf costs no large buffer. A key of another kind, a key without a value and every
+  // value Destination does not read give false.
+  struct TPair {
+    std::string_view key;
+    TDestinationTarget target;
+  };
+  static constexpr size_t kMaxHeldPairs = 4096;
+  bool NamePairs(std::vector<TPair>& pairs) {
+    TKind kind;
+    TDirectScalar key;
+    if (!Next(kind, key) || kind != TKind::ArrayOpen) return false;
+    TDestinationValue value;
+    for (;;) {
+      StartValue();
+      if (!Next(kind, key)) return false;
+      if (kind == TKind::ArrayClose) return true;
+      if (kind != TKind::Scalar || key.Type != TDirectType::String) return false;
+      TDirectScalar first;
+      if (pairs.size() == kMaxHeldPairs || !Next(kind, first) ||
+          !Destination(kind, first, value)) {
+        return false;
+      }
+      pairs.push_back({key.Text, value.target});
+    }
+  }
+
+  // The next token, at most kMaxTokens of them in one value (far fewer than the value limit of
+  // ReadDirectParts, so that what is read here never reaches it).
+  [[gnu::always_inline]] bool Next(TKind& kind, TDirectScalar& scalar) {
+    return ++count_ <= kMaxTokens && tokens_.Next(kind, scalar);
+  }
+  size_t Used() const { return tokens_.Used(); }
+  void StartValue() { count_ = 0; }
+
+ private:
+  static constexpr size_t kMaxTokens = 256;
+
+  // After an array's "[": its first item says the page when it is a reference; the rest are
+  // plain values. An empty one says nothing; inside a dictionary its parts would reach the
+  // parts reader otherwise, so it is left to that reader.
+  bool PageArray(TDestinationTarget& target, bool emptyAllowed) {
+    TKind kind;
+    TDirectScalar item;
+    if (!Next(kind, item)) return false;
+    if (kind == TKind::ArrayClose) return emptyAllowed;
+    if (kind != TKind::Scalar) return false;
+    if (AsObjectNumber(item, target.number)) target.kind = TDestinationTarget::Page;
+    return PassValue(TKind::ArrayOpen);
+  }
+
+  // Passes over the rest of a value whose first token was `kind`: nothing more for a scalar,
+  // the plain items of an array up to its "]" (a reference among them is left to the token
+  // reading).
+  bool PassValue(TKind kind) {
+    if (kind == TKind::Scalar) return true;
+    if (kind != TKind::ArrayOpen) return false;
+    TDirectScalar item;
+    for (;;) {
+      if (++count_ > kMaxTokens || !tokens_.NextPassing(kind, item)) return false;
+      if (kind == TKind::ArrayClose) return true;
+      if (kind != TKind::Scalar) return false;
+    }
+  }
+
+  THeldDirectTokens tokens_;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 bool ReadDestinationValue(TStream& stream, TDestinationValue& value) {
+  if (THeldTargets held(stream.Buffered()); held.Destination(value)) {
+    stream.Skip(held.Used());
+    return true;
+  }
   TTargetParts parts(value);
   return ReadDirectParts(stream, parts);
 }
 
 bool ReadActionValue(TStream& stream, TActionValue& action) {
+  if (THeldTargets held(stream.Buffered()); held.Action(action)) {
+    stream.Skip(held.Used());
+    return true;
+  }
   TActionParts parts(action);
   return ReadDirectParts(stream, parts);
 }
@@ -283,12 +468,27 @@ bool TDestinationResolver::ReadDestsDictionary(TStream& stream) {
 }
 
 void TDestinationResolver::MakeNameIndexes() {
-  TTreeWalk tree(analyst_, TTreeKind::Name, [this](const TDirectValue& key, TStream& s, int32_t) {
-    TDestinationValue value;
-    if (!ReadDestinationValue(s, value)) return false;
-    if (key.Is(TDirectType::String)) nameTree_.Add(DestinationName(key), value.target);
+  // Leaves whose pairs stand whole in the held bytes are read there at once; the rest pair by
+  // pair.
+  std::vector<THeldTargets::TPair> held;
+  auto readHeld = [&](std::string_view bytes, size_t allowed, size_t& used, size_t& kept) {
+    held.clear();
+    THeldTargets targets(bytes);
+    if (!targets.NamePairs(held)) return false;
+    kept = std::min(allowed, held.size());
+    for (size_t i = 0; i < kept; ++i) nameTree_.Add(held[i].key, held[i].target);
+    used = targets.Used();
     return true;
-  });
+  };
+  TTreeWalk tree(
+      analyst_, TTreeKind::Name,
+      [this](const TDirectValue& key, TStream& s, int32_t) {
+        TDestinationValue value;
+        if (!ReadDestinationValue(s, value)) return false;
+        if (key.Is(TDirectType::String)) nameTree_.Add(DestinationName(key), value.target);
+        return true;
+      },
+      readHeld);
   // /Names /Dests: the root of the tree, in place or by reference.
   auto readNames = [&](TStream& stream, int32_t container) {
     return ReadDirectEntries(stream, [&](std::string_view key, TStream& s) {

@@ -11,10 +11,12 @@ namespace folioscope {
 
 using namespace std::string_view_literals;
 
-TTreeWalk::TTreeWalk(TPDFAnalyst& analyst, TTreeKind kind, TTreePairReader onPair)
+TTreeWalk::TTreeWalk(TPDFAnalyst& analyst, TTreeKind kind, TTreePairReader onPair,
+                     THeldPairsReader heldPairs)
     : analyst_(analyst),
       kind_(kind),
       onPair_(std::move(onPair)),
+      heldPairs_(std::move(heldPairs)),
       visited_(static_cast<size_t>(std::max(analyst.ObjectCount(), 0)), false) {}
 
 bool TTreeWalk::ReadNode(TStream& stream, int32_t container) {
@@ -85,6 +87,15 @@ bool ReadKey(TStream& stream, TDirectValue& key) {
 }  // namespace
 
 bool TTreeWalk::ReadPairs(TStream& stream, int32_t container) {
+  if (heldPairs_) {
+    size_t used = 0;
+    size_t kept = 0;
+    if (heldPairs_(stream.Buffered(), kTreePairLimit - pairs_, used, kept)) {
+      stream.Skip(used);
+      pairs_ += kept;
+      return true;
+    }
+  }
   bool atKey = true;
   TDirectValue key;
   return ReadDirectItems(

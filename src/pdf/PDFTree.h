@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "base/Stream.h"
@@ -30,9 +31,18 @@ inline constexpr size_t kTreePairLimit = size_t{1} << 22;
 using TTreePairReader =
     std::function<bool(const TDirectValue& key, TStream& stream, int32_t container)>;
 
+// Reads a leaf's whole array of pairs where it stands in the bytes the stream holds (`held`,
+// from just after the pairs' key), for a tree whose leaves are mostly written in a form the
+// reader knows: true with `used` the bytes it took and the pairs kept, at most `allowed` of
+// them (`kept` says how many); false, nothing kept, when the array is left to the reading
+// pair by pair (TTreePairReader). The pairs kept are what that reading would hand out.
+using THeldPairsReader =
+    std::function<bool(std::string_view held, size_t allowed, size_t& used, size_t& kept)>;
+
 class TTreeWalk {
  public:
-  TTreeWalk(TPDFAnalyst& analyst, TTreeKind kind, TTreePairReader onPair);
+  TTreeWalk(TPDFAnalyst& analyst, TTreeKind kind, TTreePairReader onPair,
+            THeldPairsReader heldPairs = nullptr);
 
   // Reads the node dictionary at the stream's position (written in object `container`): its
   // pairs go to the reader, its kids wait for Run. False when it is no readable dictionary.
@@ -51,6 +61,7 @@ class TTreeWalk {
   TPDFAnalyst& analyst_;
   TTreeKind kind_;
   TTreePairReader onPair_;
+  THeldPairsReader heldPairs_;
   std::vector<bool> visited_;
   std::vector<int32_t> waiting_;  // a stack: the next node on top
   size_t pairs_ = 0;
