@@ -113,6 +113,45 @@ TEST_F(BookmarkPages, EveryDestinationForm) {
   }
 }
 
+// The shapes of a name tree's leaf: leaves whose pairs stand whole in the held bytes are read
+// there at once, the others pair by pair, with the same names found.
+TEST_F(BookmarkPages, NameTreeLeafShapes) {
+  std::string many = "[";
+  for (int i = 0; i < 5000; ++i) {
+    many += "(k" + std::to_string(10000 + i) + ") [" + PageRef(1 + i % 5) + "] ";
+  }
+  many += "]";
+  struct Case {
+    const char* name;
+    std::string names;  // the leaf's /Names
+    const char* lookedUp;
+    int page;
+  } cases[] = {
+      {"string keys and arrays", "[(a) [" + PageRef(1) + "] (b) [" + PageRef(2) + " /XYZ 0 0 null]]", "b", 2},
+      {"values by reference", "[(a) 30 0 R (b) 31 0 R]", "b", 4},
+      {"a hexadecimal key", "[<61> [" + PageRef(1) + "] (b) [" + PageRef(2) + "]]", "a", 1},
+      {"a key that is no string names nothing", "[/a [" + PageRef(1) + "] (b) [" + PageRef(2) + "]]", "/a", 0},
+      {"pairs after a key that is no string", "[/a [" + PageRef(1) + "] (b) [" + PageRef(2) + "]]", "b", 2},
+      {"a key without a value", "[(a) [" + PageRef(1) + "] (b)]", "a", 1},
+      {"a nested dictionary", "[(a) << /D [" + PageRef(3) + "] /X << >> >>]", "a", 3},
+      {"a value that cannot be read ends the leaf",
+       "[(a) [" + PageRef(1) + "] (b) [" + PageRef(2) + " obj] (c) [" + PageRef(3) + "]]", "c", 0},
+      {"more pairs than one held reading takes", many, "k14999", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(PagedFile(5, "/Names 20 0 R",
+                   {{4, "<< /First 5 0 R >>"},
+                    {5, std::string("<< /Title (A) /Dest (") + c.lookedUp + ") >>"},
+                    {20, "<< /Dests 21 0 R >>"},
+                    {21, "<< /Names " + c.names + " >>"},
+                    {30, "<< /D [" + PageRef(3) + "] >>"},
+                    {31, "[" + PageRef(4) + "]"}}));
+    const std::string page = c.page == 0 ? "" : std::to_string(c.page);
+    EXPECT_EQ(ListWithPages(false), Listing{"A\t" + page});
+  }
+}
+
 // The line forms: the plain listing's line stays the first part of every line, titles that are
 // empty keep their field, unknown pages and labels leave theirs empty, a label with a comma or a
 // quote is quoted as a title is.
