@@ -77,6 +77,10 @@ class THeldTokens {
   }
   // The bytes used by the tokens given so far, blanks before them included.
   size_t Used() const { return used_; }
+  // The held bytes after those tokens, and the taking of `count` of them as used, for a scan
+  // that reads a run of plain tokens from the bytes itself.
+  std::string_view Rest() const { return held_.substr(used_); }
+  void Take(size_t count) { used_ += count; }
 
  private:
   std::string_view held_;
