@@ -433,6 +433,10 @@ class TPDFAnalyst : public TPersistent {
   // when the value was read whole and is no reference (which the scan reads). `held` moves
   // past the array when the scan has nothing to look at in it.
   bool ReadHeldKids(THeldTokens& held, std::vector<TKidRun>& runs) const;
+  // After a kids array's "[" among held tokens (`held` the bytes after it): the kids of an
+  // array of plain "N G R" groups up to its "]", with `used` the bytes through it; false,
+  // for the token loop to read, for any other shape.
+  bool ReadPlainKids(std::string_view held, std::vector<int32_t>& kids, size_t& used) const;
   struct TCachedArray;
   // What ReadArrayObject reads from object n (in use), read once per analysis.
   const TCachedArray& ResolveArray(int32_t n);

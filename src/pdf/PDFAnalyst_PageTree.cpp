@@ -371,7 +371,49 @@ void TPDFAnalyst::SetAtObject(int32_t n) {
   HoldBytes(*FStream);
 }
 
+namespace {
+
+// Where the held bytes after a page-tree node's number begin with the tokens of most leaves,
+// "G obj << /Type /Page" (blanks anywhere between them, at least one between the first three
+// words), each ending inside the bytes: the length of those tokens, which make the object
+// scan find a leaf; 0 for any other beginning.
+size_t HeldLeafStart(std::string_view held) {
+  size_t i = 0;
+  auto blanks = [&held, &i] {
+    const size_t start = i;
+    while (i < held.size() && IsBlank(held[i])) ++i;
+    return i > start;
+  };
+  auto word = [&held, &i](std::string_view text) {
+    if (held.substr(i, text.size()) != text || i + text.size() >= held.size() ||
+        !kTokenDelimiters[static_cast<uint8_t>(held[i + text.size()])]) {
+      return false;
+    }
+    i += text.size();
+    return true;
+  };
+  if (!blanks()) return 0;
+  const size_t digits = i;
+  while (i < held.size() && IsDigit(held[i])) ++i;
+  if (i == digits || i == held.size() || !kTokenDelimiters[static_cast<uint8_t>(held[i])]) return 0;
+  if (!blanks() || !word("obj"sv)) return 0;
+  blanks();
+  if (held.substr(i, 2) != "<<"sv) return 0;
+  i += 2;
+  blanks();
+  if (!word("/Type"sv)) return 0;
+  blanks();
+  return word("/Page"sv) ? i : 0;
+}
+
+}  // namespace
+
 bool TPDFAnalyst::ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& runs, bool& leaf) {
+  if (const size_t used = HeldLeafStart(stream.Buffered())) {
+    leaf = true;
+    stream.Skip(used);
+    return true;
+  }
   // The tokens the object scan below would meet, taken where the stream holds them: ordinary
   // tokens pass, "/Page" makes a leaf, "endobj" ends the node, and a /Kids array written in
   // the node is read as its reference groups are. Whatever needs more (a comment, a string, a
@@ -420,6 +462,40 @@ bool TPDFAnalyst::ScanHeldPageTreeNode(TStream& stream, std::vector<TKidRun>& ru
   }
 }
 
+bool TPDFAnalyst::ReadPlainKids(std::string_view held, std::vector<int32_t>& kids, size_t& used) const {
+  // Each word of a group must end in a blank (the "R" in any delimiter) inside the held bytes,
+  // and the first has at most nine digits, as HeldObjectNumber reads them.
+  const size_t n = held.size();
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < n && IsBlank(held[i])) ++i;
+  };
+  auto digits = [&](int32_t& value) {
+    const size_t start = i;
+    value = 0;
+    while (i < n && IsDigit(held[i]) && i - start < 9) value = value * 10 + (held[i++] - '0');
+    return i > start && i < n && IsBlank(held[i]);
+  };
+  for (;;) {
+    blanks();
+    if (i < n && held[i] == ']') {
+      used = i + 1;
+      return true;
+    }
+    int32_t kid = 0;
+    int32_t generation = 0;
+    if (!digits(kid)) return false;
+    blanks();
+    if (!digits(generation)) return false;
+    blanks();
+    if (i + 1 >= n || held[i] != 'R' || !kTokenDelimiters[static_cast<uint8_t>(held[i + 1])]) {
+      return false;
+    }
+    ++i;
+    if (IsValidID(kid)) kids.push_back(kid);
+  }
+}
+
 bool TPDFAnalyst::ReadHeldKids(THeldTokens& held, std::vector<TKidRun>& runs) const {
   // The scan goes on after "/Kids" and meets the array's tokens too, as the object scan does;
   // when none of them is one it looks at, it goes on after the array instead.
@@ -433,10 +509,19 @@ bool TPDFAnalyst::ReadHeldKids(THeldTokens& held, std::vector<TKidRun>& runs) co
   };
   auto endsArray = [](std::string_view text) { return text == "]"sv || text == "endobj"sv; };
   std::string_view token;
+  size_t used = 0;
   if (!next(token)) return false;
   if (token != "["sv) return !IsValidIDText(token);  // not an array: kids by reference, or none
-  // Only the first token of each group of three (number, generation, "R") is looked at.
   TKidRun run;
+  if (ReadPlainKids(look.Rest(), run.own, used)) {
+    // The groups and the "]" are tokens the scan passes.
+    look.Take(used);
+    runs.push_back(std::move(run));
+    held = look;
+    return true;
+  }
+  run.own.clear();
+  // Only the first token of each group of three (number, generation, "R") is looked at.
   for (;;) {
     if (!next(token)) return false;
     if (endsArray(token)) break;

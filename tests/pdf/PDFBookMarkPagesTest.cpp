@@ -244,6 +244,15 @@ INSTANTIATE_TEST_SUITE_P(
         TNodeShape{"TwoKidsArrays", "<< /Kids [12 0 R] /Type /Pages /Kids [11 0 R] >>", {12, 11}},
         TNodeShape{"KidsWithZerosAndSigns", "<< /Kids [012 0 R +11 0 R] >>", {12, 11}},
         TNodeShape{"KidsCutByTheObjectsEnd", "<< /Type /Pages /Kids [11 0 R 12 0 R", {11, 12}},
+        // A leaf's usual first tokens, and kids arrays of plain groups, are read from the held
+        // bytes at once; whatever differs from them is left to the token scan.
+        TNodeShape{"ALeaf", "<< /Type /Page /Kids [11 0 R] >>", {2}},
+        TNodeShape{"ALeafWithoutBlanks", "<</Type/Page/Kids [11 0 R]>>", {2}},
+        TNodeShape{"ANameThatBeginsWithPage", "<< /Type /PageX /Kids [11 0 R] >>", {11}},
+        TNodeShape{"ACommentBeforeTheType", "<< % /Type /Pages\n/Type /Page >>", {2}},
+        TNodeShape{"KidsWithTenDigits", "<< /Kids [0000000012 0 R 11 0 R] >>", {12, 11}},
+        TNodeShape{"KidsEndingInAGroupCutShort", "<< /Kids [12 0 R 11 0] >>", {12, 11}},
+        TNodeShape{"KidsThatAreNoObjects", "<< /Kids [99 0 R 12 0 R 11 0 R] >>", {12, 11}},
         TNodeShape{"LongerThanTheHeldBytes",
                    "<< /Type /Pages /Pad /" + std::string(100000, 'B') + " /Kids [12 0 R 11 0 R] >>",
                    {12, 11}}),
