@@ -38,7 +38,7 @@ std::string CopyObjectConvertingStrings(TStream& stream, const TStringConverter&
       continue;
     }
     if (!inName && word == "stream") {
-      out.resize(out.size() - word.size());
+      out.erase(out.size() - word.size());
       return out + "endobj\n";
     }
     if (!inName && word == "endobj") return out + "\n";

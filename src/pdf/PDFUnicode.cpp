@@ -1,6 +1,7 @@
 #include "pdf/PDFUnicode.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "base/CodePage932.h"
 #include "base/Errors.h"
@@ -90,7 +91,10 @@ bool ParseZone(std::string_view text, size_t pos, std::string& zone) {
     if (pos < text.size() && text[pos] == '\'') ++pos;
   }
   if (pos != text.size()) return false;
-  zone = std::string(1, sign) + TwoDigits(hours) + ":" + TwoDigits(minutes);
+  zone.assign(1, sign);
+  zone += TwoDigits(hours);
+  zone += ':';
+  zone += TwoDigits(minutes);
   return true;
 }
 
@@ -189,8 +193,12 @@ std::string PDFDateToIso8601(std::string_view written) {
   if (!ParseZone(text, pos, zone)) return {};
   std::string iso = std::to_string(year);
   iso.insert(0, 4 - iso.size(), '0');
-  iso += "-" + TwoDigits(month) + "-" + TwoDigits(day) + "T" + TwoDigits(hour) + ":" +
-         TwoDigits(minute) + ":" + TwoDigits(second);
+  const std::pair<char, int> fields[] = {{'-', month}, {'-', day},    {'T', hour},
+                                          {':', minute}, {':', second}};
+  for (const auto& [separator, value] : fields) {
+    iso += separator;
+    iso += TwoDigits(value);
+  }
   return iso + zone;
 }
 
