@@ -39,7 +39,12 @@ class TTargetParts final : public TDirectPartsReader {
     Part(dictionary ? TPart::Dictionary : TPart::Array, nullptr);
     ++depth_;
   }
-  void Close() override { --depth_; }
+  void Close() override {
+    --depth_;
+    // An array that closes before its first item (an empty /D) names no page: the first item
+    // of a later array is not its.
+    if (depth_ < firstAt_) firstAt_ = 0;
+  }
   void Key(std::string_view name) override {
     if (depth_ == 1) atD_ = name == "/D"sv;
   }

@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         TValueShape{"AStringWithAnEscape", "(a\\)b)\n", "none, name a)b", 6},
         TValueShape{"AHexString", "<73656332>\n", "none, name sec2", 10},
         TValueShape{"AnEmptyDInADictionary", "<< /D [] >>\n", "none", 11},
+        // The empty /D array's first item is never met: a later array's is no page of it.
+        TValueShape{"AnEmptyDBeforeAnotherArray", "<< /D [] /X [5 0 R] >>\n", "none", 22},
+        TValueShape{"AnEmptyArrayInAnArray", "[[] 5 0 R]\n", "none", 10},
         TValueShape{"AnArrayCutShort", "[3 0 R /XYZ 72 800 null", nullptr, 0},
         TValueShape{"AKeyThatIsNoName", "<< /D [3 0 R] 5 >>\n", nullptr, 0},
         TValueShape{"AnRThatEndsNoReference", "[3 0 R 0 R]\n", nullptr, 0},
