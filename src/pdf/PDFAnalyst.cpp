@@ -109,7 +109,11 @@ void TPDFAnalyst::Clear() {
   FXrefPositions.Clear();
   FMediaBox = TPDFRect{};
   std::vector<int64_t>().swap(FObjectStarts);
-  FModernState = std::make_unique<TModernState>();
+  // A state nothing set is kept as it is: the classic reading never sets it, and a refused
+  // file is cleared more than once.
+  if (!FModernState || !FModernState->Untouched()) {
+    FModernState = std::make_unique<TModernState>();
+  }
   ForgetObjectPlaces();
 }
 
@@ -120,9 +124,11 @@ void TPDFAnalyst::ForgetObjectPlaces() {
   // most often before anything was resolved (a file refused at its header).
   if (!FCache || !FCache->Empty()) FCache = std::make_unique<TValueCache>();
   // Object streams decoded through the old table may be the wrong ones.
-  FModernState->decoded.clear();
-  FModernState->failed.clear();
-  FModernState->lastObject.reset();
+  // Clearing a map wipes its buckets even when it holds nothing, as it does for most files.
+  TModernState& modern = *FModernState;
+  if (!modern.decoded.empty()) modern.decoded.clear();
+  if (!modern.failed.empty()) modern.failed.clear();
+  modern.lastObject.reset();
 }
 
 void TPDFAnalyst::LoadFromFile(const std::string& name) {

@@ -105,6 +105,18 @@ struct TPDFAnalyst::TModernState {
   // A repaired file's last object, copied with an "endobj" after it, and where it begins.
   std::shared_ptr<TMemoryStream> lastObject;
   int64_t lastObjectOffset = -1;
+
+  // Whether every field above still holds its first value, so that a new analysis may use
+  // this state as it is instead of a new one: a batch run clears once or twice for every
+  // file, and the classic reading sets none of it. The encryption, the decryptor and the
+  // metadata are set only after their flags (encryptionSeen, decryptorTried, metadataRead).
+  // A field added above belongs here too.
+  bool Untouched() const {
+    return sectionFreed.empty() && directInfoStart == -1 && directInfoEnd == -1 &&
+           !outlinesInCatalog && !encryptionSeen && !decryptorTried && !metadataRead &&
+           decoded.empty() && failed.empty() && decoding.empty() && lastHeaderOffset == -1 &&
+           lastObject == nullptr && lastObjectOffset == -1;
+  }
 };
 
 }  // namespace folioscope
