@@ -18,6 +18,7 @@
 #include "pdf/PDFModernState.h"
 #include "pdf/PDFScanner.h"
 #include "pdf/PDFStreamObject.h"
+#include "pdf/PDFXrefDigits.h"
 #include "pdf/PDFXrefLimits.h"
 
 namespace folioscope {
@@ -29,27 +30,6 @@ namespace {
 
 // The section that begins at this byte offset marks a file optimized for web view.
 constexpr int32_t kWebOptimizedOffset = 173;
-
-// The value of the ten bytes at `text` when all of them are ASCII digits, -1 otherwise. The
-// first eight are tested and added up at once as one 64-bit word (pairs, then fours, then
-// eights), since every entry of every table goes through here.
-int64_t TenDigits(const char* text) {
-  uint64_t word = 0;
-  std::memcpy(&word, text, sizeof word);
-  // A digit byte is 0x30 to 0x39: its high half is 3, and stays 3 when 6 is added.
-  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-  constexpr uint64_t kZeros = 0x3030303030303030u;
-  if ((word & kHigh) != kZeros || ((word + 0x0606060606060606u) & kHigh) != kZeros) return -1;
-  const unsigned ninth = static_cast<unsigned char>(text[8]) - unsigned{'0'};
-  const unsigned tenth = static_cast<unsigned char>(text[9]) - unsigned{'0'};
-  if (ninth > 9 || tenth > 9) return -1;
-  // The first byte in memory is the lowest of the word and the most significant digit.
-  word -= kZeros;
-  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
-  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
-  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
-  return static_cast<int64_t>(word) * 100 + ninth * 10 + tenth;
-}
 
 // The bytes that begin a line end of two bytes (CR, space) and those that end one (LF, CR),
 // as tables: every entry's width is told by one look at each.
