@@ -57,14 +57,16 @@ void TPDFAnalyst::ReadXrefSection(int64_t offset) {
   // A loop rather than a call per /Prev, so that no chain can exhaust the stack; a /Prev that
   // leads back to a section already read ends the chain, and what was read so far stands.
   ForgetObjectPlaces();
-  std::unordered_set<int64_t> visited;
+  // The first place is kept apart, so that the set (its nodes and buckets) is made only for a
+  // file with more than one section: most files have one.
+  const int64_t first = offset;
+  std::unordered_set<int64_t> visited;  // the places read after the first
   for (;;) {
-    visited.insert(offset);
     const int64_t prev = ReadOneXrefSection(offset);
     if (prev == -1) return;
     // In a file whose offsets count from a late header, so does /Prev.
     offset = prev < 0 || prev > INT64_MAX - FOrigin ? prev : prev + FOrigin;
-    if (visited.count(offset) != 0) return;
+    if (offset == first || !visited.insert(offset).second) return;
   }
 }
 

@@ -165,8 +165,10 @@ std::string ForeignFailureMessage() {
   }
 }
 
-// One file into one result. Any failure but a stop makes it a failed file.
-TFileResult AnalyseOne(TPDFAnalyst& analyst, std::string path, TBatchFormat format) {
+// One file into one result. Any failure but a stop makes it a failed file. The path is moved
+// into the result (the thread's string takes the next path's bytes without a copy); a stop
+// leaves it as it is.
+TFileResult AnalyseOne(TPDFAnalyst& analyst, std::string& path, TBatchFormat format) {
   TFileResult result;
   std::string message;
   try {
