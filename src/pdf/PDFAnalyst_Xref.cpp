@@ -1,6 +1,7 @@
 // The cross-reference reader: classic sections and their trailers, newest first, following
 // each trailer's /Prev. The newest section decides each entry, free or in use, because an
 // entry is filled only while no newer section has listed it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -124,9 +125,39 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
   TStream& stream = *FStream;
   // One entry: the offset (10 bytes); a space, the generation, a space and the type (8 bytes);
   // the first byte of the line end (1 byte), and a second one when the first is CR or space.
-  // The entries are taken from blocks of the table copied at once, so that a table costs a
-  // copy per block instead of a few calls per entry; the stream is left just after the last
-  // entry, as reading them one by one leaves it.
+  // The stream is left just after the last entry, as reading them one by one leaves it.
+  const auto take = [&](int32_t i, const char* entry) {
+    const size_t k = static_cast<size_t>(first) + static_cast<size_t>(i);
+    if (FTable.IsListed(k)) return;  // a newer section already listed this object
+    // Ten digits reach beyond 4 GiB: the offset is a 64-bit number. Ten plain digits, what
+    // every writer puts there, are added up here; anything else goes to the checked reading.
+    int64_t value = TenDigits(entry);
+    if (value < 0) value = StrToInt64Def(std::string_view(entry, 10), -1);
+    if (value == -1) RaiseAnalysisError(TMessage::BadEntryCount);
+    // The offsets of a file whose header some bytes precede may count from the header.
+    if (entry[17] == 'f') {
+      FTable.SetFree(k, value);
+      if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));
+    } else {
+      FTable.SetUnlistedInFile(k, value < 0 ? value : value + FOrigin);
+    }
+  };
+
+  // The entries the stream holds already (a small file's whole table, most often) are read
+  // where they stand, each with 20 bytes held.
+  int32_t i = 0;
+  const std::string_view held = stream.Buffered();
+  size_t heldAt = 0;
+  for (; i < count && held.size() - heldAt >= 20; ++i) {
+    const char* entry = held.data() + heldAt;
+    heldAt += EntryWidth(entry);
+    take(i, entry);
+  }
+  stream.Skip(heldAt);
+  if (i == count) return;
+
+  // The rest are taken from blocks of the table copied at once, so that a table costs a copy
+  // per block instead of a few calls per entry; no more is copied than the entries left fill.
   char block[4096];
   size_t have = 0;                               // bytes held in block
   size_t at = 0;                                 // the next entry's first byte in block
@@ -139,10 +170,12 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     blockStart += static_cast<int64_t>(at);
     have -= at;
     at = 0;
-    have += stream.Read(block + have, sizeof block - have);
+    // Entries of 19 bytes leave a little more held than 20 bytes an entry would.
+    const size_t wanted = std::min(sizeof block, static_cast<size_t>(count - i) * 20);
+    if (have < wanted) have += stream.Read(block + have, wanted - have);
     if (have < n) throw EReadError();
   };
-  for (int32_t i = 0; i < count; ++i) {
+  for (; i < count; ++i) {
     size_t width = 19;
     if (have - at >= 20) [[likely]] {
       width = EntryWidth(block + at);
@@ -157,21 +190,7 @@ void TPDFAnalyst::ReadXrefEntries(int32_t first, int32_t count) {
     }
     const char* entry = block + at;
     at += width;
-
-    const size_t k = static_cast<size_t>(first) + static_cast<size_t>(i);
-    if (FTable.IsListed(k)) continue;  // a newer section already listed this object
-    // Ten digits reach beyond 4 GiB: the offset is a 64-bit number. Ten plain digits, what
-    // every writer puts there, are added up here; anything else goes to the checked reading.
-    int64_t value = TenDigits(entry);
-    if (value < 0) value = StrToInt64Def(std::string_view(entry, 10), -1);
-    if (value == -1) RaiseAnalysisError(TMessage::BadEntryCount);
-    // The offsets of a file whose header some bytes precede may count from the header.
-    if (entry[17] == 'f') {
-      FTable.SetFree(k, value);
-      if (FModern) FModernState->sectionFreed.push_back(static_cast<int32_t>(k));
-    } else {
-      FTable.SetUnlistedInFile(k, value < 0 ? value : value + FOrigin);
-    }
+    take(i, entry);
   }
   stream.SetPosition(blockStart + static_cast<int64_t>(at));
 }

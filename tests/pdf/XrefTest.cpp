@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AnalystTestSupport.h"
 #include "pdf/PDFObjectTable.h"
@@ -428,6 +429,47 @@ TEST(Xref, SubsectionsUpToTheObjectLimitAreAccepted) {
   files.Load(analyst, bytes);
   EXPECT_EQ(analyst.ObjectCount(), 8388607);
   EXPECT_EQ(analyst.Offsets().size(), 8388607u);
+}
+
+TEST(Xref, LongTablesAcrossTheReadWindowsKeepEveryEntry) {
+  // A table far longer than what one read holds, of 19- and 20-byte entries in turn or of
+  // 19-byte ones alone, is read entry by entry wherever the reads cut it; cut inside its last
+  // entry, the file fails as a short read.
+  constexpr int kCount = 6000;
+  const std::vector<std::vector<std::string>> endings = {{"\r\n", "\n", " ", "\r", " \n"},
+                                                         {"\n"}};
+  AnalystFiles files;
+  for (const auto& ending : endings) {
+    // Objects 4 on, free, each with its number times 7 in its offset field.
+    std::string rest;
+    for (int k = 4; k < kCount; ++k) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010d 00000 f%s", k * 7,
+                    ending[static_cast<size_t>(k) % ending.size()].c_str());
+      rest += line;
+    }
+    const std::string head = "xref\n0 " + std::to_string(kCount) + "\n";
+    const std::string bytes = HandWritten([&](const std::string& entries) {
+      return head + entries + rest + "trailer<</Root 1 0 R>>startxref\n";
+    });
+    TPDFAnalyst analyst;
+    files.Load(analyst, bytes);
+    ASSERT_EQ(analyst.Offsets().size(), static_cast<size_t>(kCount));
+    for (int k = 4; k < kCount; ++k) {
+      ASSERT_EQ(analyst.Offsets()[static_cast<size_t>(k)], k * 7) << k;
+    }
+    EXPECT_EQ(analyst.FirstPageID(), 3);
+
+    // One entry more than the table holds: the file ends in it, after the section's offset.
+    PdfBuilder pdf;
+    AddOnePage(pdf);
+    const int64_t offset = pdf.Offset();
+    pdf.Raw("xref\n0 " + std::to_string(kCount - 3) + "\n" + rest + std::to_string(offset) +
+            " %%EOF");
+    TPDFAnalyst cut;
+    EXPECT_THROW(files.Load(cut, pdf.Bytes()), EReadError);
+    EXPECT_FALSE(cut.Broken());
+  }
 }
 
 TEST(Xref, ReadErrorsPassUnchanged) {
