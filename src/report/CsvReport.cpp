@@ -146,8 +146,11 @@ struct TFileResult {
 // "?" like any other byte the log cannot hold.
 std::string LogPathText(const std::string& path) {
   std::string text = Utf8ToCp932(path);
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = '?';
+  // Searched for, not looked at byte by byte: almost no name holds one.
+  for (const char lineEnd : {'\r', '\n'}) {
+    for (size_t at = text.find(lineEnd); at != std::string::npos; at = text.find(lineEnd, at + 1)) {
+      text[at] = '?';
+    }
   }
   return text;
 }
