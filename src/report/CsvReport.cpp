@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -773,8 +774,12 @@ std::unique_ptr<TBatchTarget> MakeFileTarget(const std::string& path, bool creat
 void UpdateProgress(TCsvReportProgress& progress, int32_t minimum, int32_t maximum,
                     int32_t position) {
   progress.ProcessEvents();
-  progress.SetProgress(minimum, maximum, position,
-                       std::to_string(position) + "/" + std::to_string(maximum));
+  // "position/maximum", written into one buffer: the label is made for every file.
+  char label[32];
+  char* end = std::to_chars(label, label + 16, position).ptr;
+  *end++ = '/';
+  end = std::to_chars(end, label + sizeof label, maximum).ptr;
+  progress.SetProgress(minimum, maximum, position, std::string(label, end));
 }
 
 std::string LogPathFor(const std::string& outputPath) {
