@@ -56,6 +56,8 @@ void SkipObjectHeader(TStream& stream);
 class THeldTokens {
  public:
   explicit THeldTokens(const TStream& stream) : held_(stream.Buffered()) {}
+  // The same over bytes kept elsewhere (TPDFAnalyst::KeptObjectBytes).
+  explicit THeldTokens(std::string_view held) : held_(held) {}
 
   // The next token; false when the held bytes cannot tell it (nothing is used then). Inline:
   // the scans that use it take most of their tokens through it.
