@@ -246,6 +246,15 @@ class TPDFAnalyst : public TPersistent {
   // string is decrypted with the object's key (PDFObjectStrings.h); the strings of an object
   // held in an object stream were decrypted with the stream. Any other object: OpenObject(n).
   TObjectReader OpenTextObject(int32_t n);
+  // Object n's bytes from its place up to the nearest place the table lists after it (else the
+  // file's end), as the stream keeps them already, for readers of small values that take
+  // what they read from such bytes alone: the end OpenObject would set lies at or after that
+  // place, so a value that stands whole before it reads the same through OpenTextObject,
+  // without the look at the next object's header. Empty when OpenTextObject would give other
+  // bytes or the place is not known at once: an object in an object stream, an encrypted or
+  // repaired file, no index of places built yet, or no window holding the place. Reads
+  // nothing and moves nothing.
+  std::string_view KeptObjectBytes(int32_t n);
   // The outline root the catalog writes directly (OutlinesInCatalog), as OpenTextObject gives
   // the catalog, narrowed to the dictionary's bytes; the last /Outlines of the catalog decides,
   // as when the catalog was read. No reader when there is none.

@@ -110,6 +110,19 @@ TObjectReader TPDFAnalyst::OpenObject(int32_t n) {
   return TObjectReader(*FStream, offset, end);
 }
 
+std::string_view TPDFAnalyst::KeptObjectBytes(int32_t n) {
+  if (FStream == nullptr || !FObjectStartsReady || FEncrypted || FRepaired || !IsValidID(n)) return {};
+  const auto k = static_cast<size_t>(n);
+  if (FTable.Kind(k) != TObjectTable::TKind::InFile) return {};
+  const int64_t offset = FTable.Where(k);
+  const size_t index = StartAfter(offset);
+  const int64_t next = index == FObjectStarts.size() ? FStream->Size()
+                                                     : std::min(FObjectStarts[index], FStream->Size());
+  if (offset < 0 || next <= offset) return {};
+  const std::string_view kept = FStream->KeptAt(offset);
+  return kept.substr(0, static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kept.size()), next - offset)));
+}
+
 TObjectReader TPDFAnalyst::OpenLastObjectOfRepairedFile(int64_t offset, int64_t end) {
   // A repaired file may end inside its last object (a download cut short). That object is
   // handed out as a copy that ends as an object does, so every scan takes what it holds up to

@@ -327,6 +327,18 @@ class THeldTargets {
   size_t count_ = 0;
 };
 
+// The length of object n's header ("N G obj") in its kept bytes, up to its value's first
+// token, as SkipObjectHeader takes it; 0 when the bytes cannot tell it or a comment follows.
+size_t KeptHeaderLength(std::string_view bytes) {
+  THeldTokens tokens(bytes);
+  std::string_view fourth;
+  if (!tokens.Next(fourth) || !tokens.Next(fourth) || !tokens.Next(fourth) || !tokens.Next(fourth) ||
+      fourth == "%"sv) {
+    return 0;
+  }
+  return tokens.Used() - fourth.size();
+}
+
 }  // namespace
 
 bool ReadDestinationValue(TStream& stream, TDestinationValue& value) {
@@ -384,6 +396,12 @@ bool TDestinationResolver::ResolveAction(TActionValue& action) {
   for (int hops = 4; action.isReference; --hops) {
     if (hops == 0 || action.reference > INT32_MAX) return false;
     const auto n = static_cast<int32_t>(action.reference);
+    // Read from the bytes kept already when the value stands whole there; the object is
+    // opened otherwise.
+    const std::string_view kept = analyst_.KeptObjectBytes(n);
+    if (const size_t header = KeptHeaderLength(kept); header != 0) {
+      if (THeldTargets held(kept.substr(header)); held.Action(action)) continue;
+    }
     if (!ReadObjectWith(analyst_, n, [&action](TStream& s) { return ReadActionValue(s, action); })) {
       return false;
     }
@@ -401,6 +419,13 @@ int32_t TDestinationResolver::Follow(TDestinationTarget target) {
   // nothing more.
   for (int hops = 0; hops < 4 && target.kind == TDestinationTarget::Object; ++hops) {
     TDestinationValue value;
+    const std::string_view kept = analyst_.KeptObjectBytes(target.number);
+    if (const size_t header = KeptHeaderLength(kept); header != 0) {
+      if (THeldTargets held(kept.substr(header)); held.Destination(value)) {
+        target = value.target;
+        continue;
+      }
+    }
     if (!ReadObjectWith(analyst_, target.number,
                         [&value](TStream& s) { return ReadDestinationValue(s, value); })) {
       return -1;
