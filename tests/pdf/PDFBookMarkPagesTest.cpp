@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/CodePage932.h"
@@ -196,6 +198,62 @@ TEST_F(BookmarkPages, PageMapFollowsTheTree) {
   EXPECT_EQ(analyst_.PageNumber(11), 4);
   for (const int32_t notAPage : {1, 2, 3, 4, 5, 6, 99, -1, 1000}) EXPECT_EQ(analyst_.PageNumber(notAPage), 0) << notAPage;
   EXPECT_EQ(analyst_.PageLeafCount(), 4);
+}
+
+// Actions and destinations by reference, read from the bytes the stream keeps from their
+// place to the next listed place once the objects opened before them have built the index of
+// places (the first item's page map does): the shapes that stand whole there and the ones left
+// to opening the object give the same pages.
+TEST_F(BookmarkPages, ObjectsReadFromTheKeptBytes) {
+  struct Case {
+    const char* name;
+    std::string action;       // each item's action; PAGE and DEST stand for its page and object 40 + i
+    std::string destination;  // object 40 + i when not empty
+    int inside;               // > 0: another object is listed this many bytes into each action
+  } cases[] = {
+      {"a /D array", "<< /S /GoTo /D [PAGE /Fit] >>", "", 0},
+      {"/D by reference to a dictionary", "<< /S /GoTo /D DEST >>", "<< /D [PAGE /XYZ 0 0 0] >>", 0},
+      {"/D by reference to an array", "<< /S /GoTo /D DEST >>", "[PAGE /Fit]", 0},
+      {"a comment after the header", "% note\n<< /S /GoTo /D [PAGE /Fit] >>", "", 0},
+      {"a nested dictionary", "<< /S /GoTo /Next << /S /URI >> /D [PAGE] >>", "", 0},
+      {"a place without a header inside the action", "<< /S /GoTo /D [PAGE /Fit] >>", "", 12},
+  };
+  auto fill = [](std::string text, int item) {
+    for (const auto& [word, value] : {std::pair<std::string, std::string>{"PAGE", PageRef(item + 2)},
+                                      {"DEST", std::to_string(40 + item) + " 0 R"}}) {
+      for (size_t at; (at = text.find(word)) != std::string::npos;) text.replace(at, word.size(), value);
+    }
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
+    std::string kids;
+    for (int i = 1; i <= 20; ++i) kids += PageRef(i) + " ";
+    pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 20 >>");
+    for (int i = 1; i <= 20; ++i) pdf.Object(kFirstPage + i - 1, "<< /Type /Page /Parent 2 0 R >>");
+    pdf.Object(4, "<< /First 5 0 R /Last 7 0 R >>");
+    pdf.Object(5, "<< /Title (A) /Parent 4 0 R /Next 6 0 R /A 30 0 R >>");
+    pdf.Object(6, "<< /Title (B) /Parent 4 0 R /Prev 5 0 R /Next 7 0 R /A 31 0 R >>");
+    pdf.Object(7, "<< /Title (C) /Parent 4 0 R /Prev 6 0 R /A 32 0 R >>");
+    for (int item = 0; item < 3; ++item) {
+      const int64_t at = pdf.Object(30 + item, fill(c.action, item));
+      if (c.inside > 0) pdf.Entry(50 + item, at + c.inside);
+      if (!c.destination.empty()) pdf.Object(40 + item, fill(c.destination, item));
+    }
+    pdf.Finish("/Root 1 0 R");
+    Load(pdf.Bytes());
+    EXPECT_EQ(ListWithPages(false), (Listing{"A\t2", "B\t3", "C\t4"}));
+    // The later items' actions were there to be read without opening them; a listed place
+    // inside one cuts its kept bytes there.
+    const std::string_view kept = analyst_.KeptObjectBytes(31);
+    if (c.inside > 0) {
+      EXPECT_EQ(kept.size(), static_cast<size_t>(c.inside));
+    } else {
+      EXPECT_NE(kept.find(fill(c.action, 1)), std::string_view::npos);
+    }
+  }
 }
 
 // The shapes a page-tree node is scanned in: where the node stands whole in the bytes the
