@@ -164,6 +164,23 @@ class THeldTargets {
 
   explicit THeldTargets(std::string_view held) : tokens_(held) {}
 
+  // The entries of a dictionary whose "<<" was read, each handed to `onEntry` with its key and
+  // the first token of its value (the handler reads or passes over the rest); true at ">>".
+  // False when the bytes hold no such entries (a key that is no name, a token the held bytes
+  // cannot tell) or a handler says so.
+  template <class TOnEntry>
+  bool Entries(TOnEntry&& onEntry) {
+    for (;;) {
+      TKind kind;
+      TDirectScalar key;
+      if (!Next(kind, key)) return false;
+      if (kind == TKind::DictClose) return true;
+      if (kind != TKind::Scalar || key.Type != TDirectType::Name) return false;
+      TDirectScalar item;
+      if (!Next(kind, item) || !onEntry(key, kind, item)) return false;
+    }
+  }
+
   // The value whose first token is `kind` and `first` (the whole value when it is a scalar).
   bool Destination(TKind kind, const TDirectScalar& first, TDestinationValue& value) {
     // What an earlier value left is forgotten field by field, the name's buffer kept.
@@ -187,24 +204,15 @@ class THeldTargets {
         return PageArray(target, true);
       case TKind::DictOpen:
         // The last /D counts: a reference names an object, an array its page.
-        for (;;) {
-          TDirectScalar key;
-          if (!Next(kind, key)) return false;
-          if (kind == TKind::DictClose) return true;
-          if (kind != TKind::Scalar || key.Type != TDirectType::Name) return false;
-          TDirectScalar item;
-          if (!Next(kind, item)) return false;
-          if (key.Text != "/D"sv) {
-            if (!PassValue(kind)) return false;
-            continue;
-          }
+        return Entries([&](const TDirectScalar& key, TKind itemKind, const TDirectScalar& item) {
+          if (key.Text != "/D"sv) return PassValue(itemKind);
           target = TDestinationTarget();
-          if (kind == TKind::Scalar) {
+          if (itemKind == TKind::Scalar) {
             if (AsObjectNumber(item, target.number)) target.kind = TDestinationTarget::Object;
-          } else if (kind != TKind::ArrayOpen || !PageArray(target, false)) {
-            return false;
+            return true;
           }
-        }
+          return itemKind == TKind::ArrayOpen && PageArray(target, false);
+        });
       default:
         return false;
     }
@@ -235,26 +243,19 @@ class THeldTargets {
     if (kind == TKind::ArrayOpen) return PassValue(kind);
     if (kind != TKind::DictOpen) return false;
     // The last /S, /N and /D count; a value of /S or /N that is no name gives no name.
-    for (;;) {
-      TDirectScalar key;
-      if (!Next(kind, key)) return false;
-      if (kind == TKind::DictClose) return true;
-      if (kind != TKind::Scalar || key.Type != TDirectType::Name) return false;
-      TDirectScalar item;
-      if (!Next(kind, item)) return false;
+    return Entries([&](const TDirectScalar& key, TKind itemKind, const TDirectScalar& item) {
       if (key.Text == "/D"sv) {
         action.hasDestination = true;
-        if (!Destination(kind, item, action.destination)) return false;
-        continue;
+        return Destination(itemKind, item, action.destination);
       }
-      const bool isName = kind == TKind::Scalar && item.Type == TDirectType::Name;
+      const bool isName = itemKind == TKind::Scalar && item.Type == TDirectType::Name;
       if (key.Text == "/S"sv) {
         action.type.assign(isName ? item.Text : std::string_view());
       } else if (key.Text == "/N"sv) {
         action.named.assign(isName ? item.Text : std::string_view());
       }
-      if (!PassValue(kind)) return false;
-    }
+      return PassValue(itemKind);
+    });
   }
 
   // A name-tree leaf's array of pairs, each a string key and a destination value, appended
