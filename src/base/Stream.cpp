@@ -174,13 +174,21 @@ TFileStream::~TFileStream() {
 
 std::string_view TFileStream::KeptAt(int64_t position) const {
   if (const std::string_view held = HeldAt(position); !held.empty()) return held;
-  for (const TWindowBuffer& w : windows_) {
+  const size_t i = WindowHolding(position);
+  if (i == kWindows) return {};
+  const TWindowBuffer& w = windows_[i];
+  const auto at = static_cast<size_t>(position - w.start);
+  return {reinterpret_cast<const char*>(w.data.get()) + at, w.got - at};
+}
+
+size_t TFileStream::WindowHolding(int64_t position) const {
+  for (size_t i = 0; i < kWindows; ++i) {
+    const TWindowBuffer& w = windows_[i];
     if (w.used != 0 && position >= w.start && position < w.start + static_cast<int64_t>(w.got)) {
-      const auto at = static_cast<size_t>(position - w.start);
-      return {reinterpret_cast<const char*>(w.data.get()) + at, w.got - at};
+      return i;
     }
   }
-  return {};
+  return kWindows;
 }
 
 bool TFileStream::Fill() {
@@ -188,14 +196,12 @@ bool TFileStream::Fill() {
   if (position >= size_) return false;
   // A position set outside the window may still lie in bytes read before (a reader that went
   // elsewhere and came back): they are used again without a read.
-  for (size_t i = 0; i < kWindows; ++i) {
+  if (const size_t i = WindowHolding(position); i != kWindows) {
     TWindowBuffer& w = windows_[i];
-    if (w.used != 0 && position >= w.start && position < w.start + static_cast<int64_t>(w.got)) {
-      w.used = ++clock_;
-      current_ = i;
-      SetWindow(w.data.get(), w.got, w.start, static_cast<size_t>(position - w.start));
-      return true;
-    }
+    w.used = ++clock_;
+    current_ = i;
+    SetWindow(w.data.get(), w.got, w.start, static_cast<size_t>(position - w.start));
+    return true;
   }
   if (capacity_ == 0) {
     // A small file needs no more than its own size.
@@ -252,20 +258,7 @@ bool TFileStream::Fill() {
   w.start = start;
   w.used = ++clock_;
   current_ = oldest;
-  size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(fd_, w.data.get() + got, want - got,
-                              static_cast<off_t>(start + static_cast<int64_t>(got)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-    // A short read that reached the file's end needs no second call to learn that nothing
-    // follows (the window at a small file's end is mostly past it).
-    if (start + static_cast<int64_t>(got) >= size_) break;
-  }
+  const size_t got = ReadAt(start, w.data.get(), want);
   w.got = got;
   if (start + static_cast<int64_t>(got) <= position) {
     SetWindow(nullptr, 0, position, 0);
@@ -277,6 +270,8 @@ bool TFileStream::Fill() {
 
 size_t TFileStream::ReadAt(int64_t position, uint8_t* out, size_t count) {
   size_t got = 0;
+  // A short read that reached the file's end needs no second call to learn that nothing
+  // follows (the window at a small file's end is mostly past it).
   while (got < count && position + static_cast<int64_t>(got) < size_) {
     const ssize_t n =
         ::pread(fd_, out + got, count - got, static_cast<off_t>(position + static_cast<int64_t>(got)));

@@ -161,6 +161,9 @@ class TFileStream final : public TStream {
   };
   static constexpr size_t kWindows = 4;
 
+  // The window that holds the byte at `position`, kWindows when none does.
+  size_t WindowHolding(int64_t position) const;
+
   int fd_ = -1;
   TFileId id_;
   TWindowBuffer windows_[kWindows];

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/ByteClass.h"
+#include "base/SavedPosition.h"
 
 namespace folioscope {
 
@@ -70,25 +71,6 @@ bool EndstreamAt(TStream& stream, int64_t position) {
   return ReadWord(stream, "ndstream");
 }
 
-class TStateGuard {
- public:
-  explicit TStateGuard(TStream& stream)
-      : stream_(stream), position_(stream.Position()), limit_(stream.Limit()) {
-    stream.SetLimit(stream.Size());
-  }
-  ~TStateGuard() {
-    stream_.SetLimit(limit_);
-    stream_.SetPosition(position_);
-  }
-  TStateGuard(const TStateGuard&) = delete;
-  TStateGuard& operator=(const TStateGuard&) = delete;
-
- private:
-  TStream& stream_;
-  int64_t position_;
-  int64_t limit_;
-};
-
 }  // namespace
 
 bool ReadIndirectHeader(TStream& stream, int64_t& number, int64_t& generation) {
@@ -101,7 +83,7 @@ bool ReadIndirectHeader(TStream& stream, int64_t& number, int64_t& generation) {
 
 bool ReadStreamObject(TStream& stream, int64_t offset, const TLengthResolver& resolveLength,
                       TStreamObject& object, int64_t maxSize, bool mayRunToEnd) {
-  TStateGuard guard(stream);
+  SavedPlace guard(stream);
   if (offset < 0 || offset >= stream.Size()) return false;
   stream.SetPosition(offset);
   if (!ReadIndirectHeader(stream, object.Number, object.Generation)) return false;
